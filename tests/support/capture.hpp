@@ -1,0 +1,91 @@
+#pragma once
+// Test helpers that meet the real world: a captured file descriptor, a temporary
+// directory, a scoped environment variable, and a log sink that records lines.
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/logger.hpp"
+
+namespace ovk::test {
+
+// Redirects a file descriptor (1 or 2) into a temporary file until release().
+class FdCapture {
+public:
+    explicit FdCapture(int fd);
+    ~FdCapture();
+    FdCapture(const FdCapture&) = delete;
+    FdCapture& operator=(const FdCapture&) = delete;
+    // Restores the descriptor and returns everything written to it meanwhile.
+    std::string release();
+
+private:
+    int fd_;
+    int saved_ = -1;
+    std::string path_;
+    bool released_ = false;
+    std::string text_;
+};
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Sets (or, with nullopt, unsets) a variable and puts the old value back on destruction.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const std::optional<std::string>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// Installs itself as the logger's sink, restores console output and the logger's
+// level and categories on destruction.
+class LogRecorder {
+public:
+    LogRecorder();
+    ~LogRecorder();
+    LogRecorder(const LogRecorder&) = delete;
+    LogRecorder& operator=(const LogRecorder&) = delete;
+
+    struct Entry {
+        LogLevel level;
+        std::string line;     // as formatted, time stamp included
+        std::string message;  // the text after "[TAG] "
+        std::string tag;      // between the brackets, e.g. "INFO " or "SERIAL"
+    };
+    std::vector<Entry> entries() const;
+    std::vector<std::string> messages() const;
+    // True when some line's message equals the text exactly.
+    bool has(const std::string& message) const;
+    std::size_t count(const std::string& message) const;
+    void clear();
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Entry> entries_;
+    LogLevel saved_level_;
+    std::uint32_t saved_cats_;
+};
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& text);
+
+}  // namespace ovk::test
