@@ -1,5 +1,12 @@
 #include "devices/serial_motor_controller.hpp"
 
+// ThreadSanitizer cannot model the standalone fences of Asio's fenced blocks (GCC refuses
+// them under -fsanitize=thread). Asio's handler queue is guarded by a mutex, which
+// ThreadSanitizer does see, so that build drops the fences. No other file includes Asio.
+#if defined(__SANITIZE_THREAD__) && !defined(BOOST_ASIO_DISABLE_FENCED_BLOCK)
+#define BOOST_ASIO_DISABLE_FENCED_BLOCK
+#endif
+
 #include <atomic>
 #include <boost/asio.hpp>
 #include <deque>
