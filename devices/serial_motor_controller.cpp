@@ -95,7 +95,7 @@ void SerialMotorController::Impl::onRead(const error_code& ec, std::size_t line_
         // that line, so a device that never ends a line cannot grow memory.
         read_buf.consume(read_buf.size());
         if (!discarding) {
-            LOG_WARN << "Serial line exceeds " << kMaxSerialLineBytes
+            LOG_WARN << "Serial line reached " << kMaxSerialLineBytes
                      << " bytes without a line feed; discarding it";
         }
         discarding = true;

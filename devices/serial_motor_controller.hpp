@@ -1,7 +1,7 @@
 #pragma once
 // Wire: text lines ended by "\n" both ways; one trailing CR of a received line is removed;
 // no reply is matched to a command, each received line is handled by its own content;
-// a received line longer than kMaxSerialLineBytes is discarded with one warning.
+// a line that reaches kMaxSerialLineBytes without its line feed is dropped with one warning.
 //
 // The motor controller of the real gimbal on a serial line. An I/O thread reads status
 // lines and keeps the latest parsed one; commands are queued and written whole, in call

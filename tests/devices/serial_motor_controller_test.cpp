@@ -159,7 +159,7 @@ TEST_F(SerialTest, OverlongLineIsDiscardedWithOneWarning) {
     const auto messages =
         exchange(std::string(3 * kMaxSerialLineBytes + 100, 'x') + "tail\n" + status + "\n");
     EXPECT_EQ(messages, (std::vector<std::string>{
-                            "Serial line exceeds 65536 bytes without a line feed; discarding it",
+                            "Serial line reached 65536 bytes without a line feed; discarding it",
                             "RX " + status}));
     EXPECT_EQ(withLevel(log, LogLevel::Warn).size(), 1u);
     EXPECT_EQ(ctl.telemetry().yaw.xenc, 9);
