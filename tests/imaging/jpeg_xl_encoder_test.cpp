@@ -200,6 +200,9 @@ TEST_F(JpegXlEncoderTest, ConcurrentCallsOnOnePathLeaveOneWholeImage) {
     std::vector<std::vector<std::uint8_t>> images;
     for (int i = 0; i < kWriters; ++i) images.push_back(noise(64, 48, 3, 100 + i));
     std::vector<int> ok(kWriters, 0);
+    // libjxl builds some tables on first use behind its own once-guard, which
+    // ThreadSanitizer cannot see in the uninstrumented library: build them first.
+    ASSERT_TRUE(encode(dir / "same.jxl", images[0], 64, 48, 3));
     {
         std::vector<std::jthread> writers;
         for (int i = 0; i < kWriters; ++i) {
