@@ -124,6 +124,19 @@ protected:
         params.jxl_distance = 0.0;
         return params;
     }
+    // Runs the frames through a pipeline of their own until the last is announced and
+    // the worker has ended; returns the pipeline's last event.
+    std::optional<CamEvent> saveAll(const ImagePipeline::Params& params,
+                                    const std::vector<Frame>& frames,
+                                    orientationProvider provider = nullptr) {
+        const std::size_t before = channel.events().size();
+        ImagePipeline pipeline(channel, std::move(provider), params);
+        pipeline.start();
+        for (const Frame& f : frames) pipeline.submit(f);
+        EXPECT_TRUE(channel.waitForEvents(before + frames.size()));
+        pipeline.stop();
+        return pipeline.lastEvent();
+    }
     std::string imagePath(const std::string& label, std::int64_t t) const {
         return (dir / label / (std::to_string(t) + ".jxl")).string();
     }
@@ -134,19 +147,9 @@ protected:
 };
 
 TEST_F(ImagePipelineTest, WritesTheRotatedFrameLosslesslyAndAnnouncesIt) {
-    ImagePipeline pipeline(
-        channel,
-        [] {
-            return Orientation{12.34f, -4.56f};
-        },
-        lossless());
-    pipeline.start();
     const Frame rgb = makeFrame(640, 480, 3, 1700000000123);
     const Frame grey = makeFrame(64, 48, 1, 1700000000124);
-    pipeline.submit(rgb);
-    pipeline.submit(grey);
-    ASSERT_TRUE(channel.waitForEvents(2));
-    pipeline.stop();  // the worker has done all it does after publishing
+    const auto last = saveAll(lossless(), {rgb, grey}, [] { return Orientation{12.34f, -4.56f}; });
 
     for (const Frame* f : {&rgb, &grey}) {
         SCOPED_TRACE(f->channels);
@@ -163,8 +166,8 @@ TEST_F(ImagePipelineTest, WritesTheRotatedFrameLosslesslyAndAnnouncesIt) {
 
     const CamEvent expected{"tower-7", "RGB", 123, -45, 1700000000123};
     EXPECT_TRUE(sameEvent(channel.events()[0], expected));
-    ASSERT_TRUE(pipeline.lastEvent().has_value());
-    EXPECT_EQ(pipeline.lastEvent()->t, grey.timestamp_ms);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->t, grey.timestamp_ms);
 }
 
 TEST_F(ImagePipelineTest, CameraIndexChoosesTheLabelDirectory) {
@@ -173,9 +176,9 @@ TEST_F(ImagePipelineTest, CameraIndexChoosesTheLabelDirectory) {
                                                          {3, "cam3"}, {5, "cam5"}, {-1, "cam-1"}};
     for (const auto& [index, label] : cases) EXPECT_EQ(pipeline.labelFor(index), label);
 
-    pipeline.start();
-    for (const int index : {0, 2, 5, -1}) pipeline.submit(makeFrame(4, 2, 1, 77, index));
-    ASSERT_TRUE(channel.waitForEvents(4));
+    std::vector<Frame> frames;
+    for (const int index : {0, 2, 5, -1}) frames.push_back(makeFrame(4, 2, 1, 77, index));
+    saveAll(lossless(), frames);
     for (const char* label : {"RGB", "NIR", "cam5", "cam-1"}) {
         EXPECT_TRUE(fs::is_regular_file(imagePath(label, 77))) << label;
     }
@@ -187,11 +190,7 @@ TEST_F(ImagePipelineTest, EmptyOutputDirWritesUnderTheWorkingDirectory) {
     const ScopedCwd cwd(dir.path());
     auto params = lossless();
     params.output_dir.clear();
-    ImagePipeline pipeline(channel, nullptr, params);
-    pipeline.start();
-    pipeline.submit(makeFrame(4, 2, 3, 5));
-    ASSERT_TRUE(channel.waitForEvents(1));
-    pipeline.stop();
+    saveAll(params, {makeFrame(4, 2, 3, 5)});
     EXPECT_TRUE(log.has("Saved RGB/5.jxl (2x4)"));
     EXPECT_TRUE(test::decodeJxlFile(dir / "RGB" / "5.jxl").ok);
 }
@@ -216,14 +215,10 @@ TEST_F(ImagePipelineTest, ManyFramesAreHandledInSubmissionOrder) {
 }
 
 TEST_F(ImagePipelineTest, SameCaptureTimeLeavesTheSecondImage) {
-    ImagePipeline pipeline(channel, nullptr, lossless());
     const Frame first = makeFrame(6, 4, 3, 42);
     Frame second = makeFrame(6, 4, 3, 43);
     second.timestamp_ms = 42;
-    pipeline.start();
-    pipeline.submit(first);
-    pipeline.submit(second);
-    ASSERT_TRUE(channel.waitForEvents(2));
+    saveAll(lossless(), {first, second});
     EXPECT_EQ(test::decodeJxlFile(imagePath("RGB", 42)).pixels, rotatedCounterClockwise(second));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "RGB"), fs::directory_iterator{}), 1);
 }
@@ -283,27 +278,18 @@ TEST_F(ImagePipelineTest, DemoModeCopiesTheDemoFileAndStillAnnouncesWhenItIsMiss
     auto params = lossless();
     params.demo = true;
     params.demo_image = (dir / "demo.jxl").string();
-    {
-        ImagePipeline pipeline(channel, nullptr, params);
-        pipeline.start();
-        pipeline.submit(makeFrame(4, 2, 3, 10));
-        ASSERT_TRUE(channel.waitForEvents(1));
-    }
+    saveAll(params, {makeFrame(4, 2, 3, 10)});
     EXPECT_EQ(test::readFile(imagePath("RGB", 10)), "demo bytes");
     EXPECT_TRUE(log.has("Saved " + imagePath("RGB", 10) + " (2x4)"));
 
     // The default demo file is looked for in the working directory, which lacks it.
     const ScopedCwd cwd(dir.path());
     params.demo_image = ImagePipeline::Params{}.demo_image;
-    ImagePipeline pipeline(channel, nullptr, params);
-    pipeline.start();
-    pipeline.submit(makeFrame(4, 2, 3, 11));
-    ASSERT_TRUE(channel.waitForEvents(2));
-    pipeline.stop();
+    const auto last = saveAll(params, {makeFrame(4, 2, 3, 11)});
     EXPECT_TRUE(log.has("Demo copy failed: No such file or directory"));
     EXPECT_TRUE(log.has("Saved " + imagePath("RGB", 11) + " (2x4)"));
-    ASSERT_TRUE(pipeline.lastEvent().has_value());
-    EXPECT_EQ(pipeline.lastEvent()->t, 11);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->t, 11);
 }
 
 TEST_F(ImagePipelineTest, EncoderFailurePublishesNothingAndKeepsTheLastEvent) {
@@ -328,43 +314,34 @@ TEST_F(ImagePipelineTest, EncoderFailurePublishesNothingAndKeepsTheLastEvent) {
 // to an int with undefined behaviour.
 TEST_F(ImagePipelineTest, OrientationBecomesTenthsOfADegreeInSinglePrecision) {
     struct Case {
-        float deg;
-        std::int32_t tenths;
+        Orientation orientation;
+        std::int32_t hdg, pitch;
     };
     constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
     constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
-    const std::vector<Case> cases{{12.34f, 123},      {-4.56f, -45}, {0.7f, 7},     {0.0f, 0},
-                                  {std::nanf(""), 0}, {1e30f, kMax}, {-1e30f, kMin}};
+    // 0.7f * 10 in double precision would truncate to 6.
+    const std::vector<Case> cases{{{12.34f, -4.56f}, 123, -45},
+                                  {{0.7f, -0.7f}, 7, -7},
+                                  {{std::nanf(""), 1e30f}, 0, kMax},
+                                  {{-1e30f, 0.0f}, kMin, 0}};
     std::atomic<std::size_t> call{0};
-    ImagePipeline pipeline(
-        channel,
-        [&] {
-            const float deg = cases[call++].deg;
-            return Orientation{deg, -deg};
-        },
-        lossless());
-    pipeline.start();
+    std::vector<Frame> frames;
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        pipeline.submit(makeFrame(2, 2, 1, static_cast<std::int64_t>(i)));
+        frames.push_back(makeFrame(2, 2, 1, static_cast<std::int64_t>(i)));
     }
-    ASSERT_TRUE(channel.waitForEvents(cases.size()));
+    saveAll(lossless(), frames, [&] { return cases[call++].orientation; });
     const auto events = channel.events();
+    ASSERT_EQ(events.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].deg);
-        EXPECT_EQ(events[i].hdg, cases[i].tenths);
-        const std::int32_t pitch = cases[i].tenths == kMin   ? kMax
-                                   : cases[i].tenths == kMax ? kMin
-                                                             : -cases[i].tenths;
-        EXPECT_EQ(events[i].pitch, pitch);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(events[i].hdg, cases[i].hdg);
+        EXPECT_EQ(events[i].pitch, cases[i].pitch);
     }
 
-    RecordingChannel other;
-    ImagePipeline without_provider(other, nullptr, lossless());
-    without_provider.start();
-    without_provider.submit(makeFrame(2, 2, 1, 99));
-    ASSERT_TRUE(other.waitForEvents(1));
-    EXPECT_EQ(other.events()[0].hdg, 0);
-    EXPECT_EQ(other.events()[0].pitch, 0);
+    const auto without_provider = saveAll(lossless(), {makeFrame(2, 2, 1, 99)});
+    ASSERT_TRUE(without_provider.has_value());
+    EXPECT_EQ(without_provider->hdg, 0);
+    EXPECT_EQ(without_provider->pitch, 0);
 }
 
 // Before, an exception raised while one frame was processed ended the worker thread
