@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/snapshot.hpp"
+#include "tests/tui/sample_snapshot.hpp"
 #include "tui/dashboard_view.hpp"
 #include "tui/tui_ui.hpp"
 
@@ -19,42 +20,10 @@ namespace {
 
 using namespace ovk;
 
-UiSnapshot busySnapshot() {
-    UiSnapshot s;
-    s.tower_name = "Briskane North";
-    s.build = "0.1.0 (bench)";
-    s.live = true;
-    s.uptime_ms = 86400000;
-    s.gimbal.link = true;
-    s.gimbal.pitch_present = true;
-    s.gimbal.yaw.name = "Yaw";
-    s.gimbal.yaw.state = AxisState::Ready;
-    s.gimbal.yaw.pos_deg = 181.25;
-    s.gimbal.yaw.target_deg = 182.0;
-    s.gimbal.yaw.xactual = 1234567;
-    s.gimbal.yaw.xenc = 1234500;
-    s.gimbal.yaw.moving = true;
-    s.gimbal.pitch = s.gimbal.yaw;
-    s.gimbal.pitch.name = "Pitch";
-    s.gimbal.pitch.standstill = true;
-    s.sensors = pendingSensorsView();
-    s.capture.capturing = true;
-    s.capture.rate_img_s = 0.5;
-    s.capture.camera_count = 3;
-    s.capture.camera_labels = {"RGB", "ACR", "NIR"};
-    s.capture.has_last = true;
-    s.capture.last_label = "RGB";
-    s.capture.last_ts_ms = 1700000000000;
-    s.conn.mqtt_enabled = true;
-    s.conn.mqtt_connected = true;
-    s.conn.broker = "tcp://broker.example:1883";
-    s.conn.tower = "Briskane North";
-    s.conn.heading = "270.0";
-    return s;
-}
-
 void BM_FullRedraw(benchmark::State& state) {
-    const UiSnapshot published = busySnapshot();
+    UiSnapshot published = test::sampleSnapshot();
+    published.uptime_ms = 86400000;
+    published.capture.last_ts_ms = 1700000000000;
     const snapshotProvider provider = [&published] { return published; };
     const commandSink sink;
     std::mutex log_mutex;

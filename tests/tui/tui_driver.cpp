@@ -22,6 +22,7 @@
 
 #include "core/logger.hpp"
 #include "core/snapshot.hpp"
+#include "tests/tui/sample_snapshot.hpp"
 #include "tui/tui_ui.hpp"
 
 namespace {
@@ -38,47 +39,11 @@ std::int64_t wallClockMs() {
 }
 
 UiSnapshot scriptedSnapshot(std::chrono::steady_clock::time_point started) {
-    UiSnapshot s;
-    s.tower_name = "Briskane Test";
-    s.build = "driver";
-    s.live = false;
+    UiSnapshot s = ovk::test::sampleSnapshot();
     s.uptime_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::steady_clock::now() - started)
                       .count();
-    s.gimbal.link = true;
-    s.gimbal.pitch_present = true;
-    ovk::AxisView& yaw = s.gimbal.yaw;
-    yaw.name = "Yaw";
-    yaw.state = ovk::AxisState::Ready;
-    yaw.pos_deg = 12.5;
-    yaw.target_deg = 45.0;
-    yaw.xactual = 1234;
-    yaw.xenc = 1230;
-    yaw.standstill = true;
-    ovk::AxisView& pitch = s.gimbal.pitch;
-    pitch.name = "Pitch";
-    pitch.state = ovk::AxisState::Homing;
-    pitch.pos_deg = -3.0;
-    pitch.xactual = -400;
-    pitch.xenc = -398;
-    pitch.moving = true;
-    s.sensors = ovk::pendingSensorsView();
-    s.capture.available = true;
-    s.capture.capturing = true;
-    s.capture.rate_img_s = 0.5;
-    s.capture.camera_count = 3;
-    s.capture.camera_labels = {"RGB", "ACR", "NIR"};
-    s.capture.has_last = true;
-    s.capture.last_label = "RGB";
-    s.capture.last_yaw_deg = 12.5;
-    s.capture.last_pitch_deg = -3.0;
     s.capture.last_ts_ms = wallClockMs() - 3000;
-    s.conn.mqtt_enabled = true;
-    s.conn.broker = "tcp://broker.test:1883";
-    s.conn.tower = "Briskane Test";
-    s.conn.control_code = 1;
-    s.conn.heading = "123.4";
-    s.conn.status = 1;
     return s;
 }
 
