@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "app/headless_ui.hpp"
 #include "app/operator_commands.hpp"

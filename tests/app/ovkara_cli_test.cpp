@@ -18,7 +18,23 @@ using test::runChild;
 
 const std::string kBinary = OVK_BINARY;
 
-const char* const kHelp = HELP_TEXT_PLACEHOLDER;
+// Boost.Program_options lays the options out itself; this pins what it prints.
+const char* const kHelp =
+    "Ovkara options:\n"
+    "  -h [ --help ]         show this help\n"
+    "  -c [ --config ] arg   path to config.ini\n"
+    "  -i [ --init ]         run the endstop-finding init sequence\n"
+    "  -s [ --start ]        start capture automatically\n"
+    "  -d [ --demo ]         demo mode (copy placeholder image instead of encoding)\n"
+    "  --no-mqtt             disable MQTT (use a null control channel)\n"
+    "  --mock-camera         use a simulated camera (no hardware)\n"
+    "  --mock-serial         use a simulated motor controller (no hardware)\n"
+    "  --tui                 show the full-screen terminal dashboard\n"
+    "  --no-tui              force the headless line console (overrides config)\n"
+    "  --log-level arg       trace|debug|info|warn|error|off\n"
+    "  --trace arg           verbatim wire trace, comma list: \n"
+    "                        serial,mqtt,camera,control,all,none\n"
+    "\n";
 
 std::vector<std::string> argv(std::initializer_list<std::string> args) {
     std::vector<std::string> v{kBinary};

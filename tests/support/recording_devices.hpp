@@ -57,7 +57,7 @@ public:
         frame_rates.push_back(fps);
         return false;
     }
-    void setFrameCallback(frameCallback callback) override { this->callback = std::move(callback); }
+    void setFrameCallback(frameCallback cb) override { callback = std::move(cb); }
     int cameraCount() const override { return count; }
 
     std::vector<std::string> calls;
