@@ -81,6 +81,8 @@ void TuiUi::refreshLoop() {
         std::lock_guard<std::mutex> lock(screen_mutex);
         // Read under the lock, so every refresh posted comes before stop's exit request.
         if (!running) return;
+        // Before the loop's first frame FTXUI would drop the event, and posting while the
+        // loop sets up its queue touches that queue unguarded.
         ftxui::ScreenInteractive* live = screen.load();
         if (live != nullptr && loop_drawn) live->PostEvent(ftxui::Event::Custom);
     }

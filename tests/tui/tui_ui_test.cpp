@@ -122,10 +122,12 @@ TEST_F(TuiUiTest, StopRightAfterStartAlwaysReturns) {
         startCounting(ui);
         ui.stop();
     }
-    for (int i = 0; i < 5; ++i) {
+    // Stopping at a spread of moments after start meets the UI thread between publishing
+    // its screen and starting the loop, where a single exit request would be lost.
+    for (int i = 0; i < 60; ++i) {
         TuiUi ui;
         startCounting(ui);
-        std::this_thread::sleep_for(std::chrono::milliseconds(i * 3));
+        std::this_thread::sleep_for(std::chrono::microseconds(i * 50));
         ui.stop();
     }
     for (int i = 0; i < 3; ++i) {
