@@ -128,6 +128,21 @@ void ImagePipeline::setDisplay(bool on) {
     params.display = on;
 }
 
+double ImagePipeline::jxlDistance() const {
+    const std::lock_guard<std::mutex> lock(settings_mutex);
+    return params.jxl_distance;
+}
+
+int ImagePipeline::jxlEffort() const {
+    const std::lock_guard<std::mutex> lock(settings_mutex);
+    return params.jxl_effort;
+}
+
+bool ImagePipeline::display() const {
+    const std::lock_guard<std::mutex> lock(settings_mutex);
+    return params.display;
+}
+
 void ImagePipeline::run() {
     while (running) {
         Frame frame;

@@ -62,6 +62,10 @@ public:
     void setJxlDistance(double distance);
     void setJxlEffort(int effort);
     void setDisplay(bool on);
+    // The settings as they stand now.
+    double jxlDistance() const;
+    int jxlEffort() const;
+    bool display() const;
 
 private:
     void run();
@@ -81,7 +85,7 @@ private:
     mutable std::mutex event_mutex;
     std::optional<CamEvent> last_event;
 
-    std::mutex settings_mutex;  // guards jxl_distance, jxl_effort and display of params
+    mutable std::mutex settings_mutex;  // guards jxl_distance, jxl_effort and display of params
 
     // Read once at construction: the window calls abort the process without a display.
     const bool display_available;

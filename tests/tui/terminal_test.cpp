@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/capture.hpp"
+#include "tests/support/tmux_session.hpp"
 
 #ifndef OVK_TUI_DRIVER
 #error "OVK_TUI_DRIVER must name the tui_driver program"
@@ -29,35 +29,13 @@ namespace ovk {
 namespace {
 
 using namespace std::chrono_literals;
+using test::shellQuote;
+using test::TmuxServer;
 
 constexpr auto kDeadline = 30s;
 const char* const kTitle = " BRISKANE TOWER   Briskane Test  build driver";
 const char* const kHints = " s  Start   x  Stop   h  Home   r  Reset   :  Cmd";
 const char* const kPlaceholder = " : type a command, Enter to run, Esc to cancel";
-
-std::string shellQuote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'') {
-            out += "'\\''";
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
-}
-
-// Runs a shell command and returns its standard output.
-std::string runCommand(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-    pclose(pipe);
-    return out;
-}
 
 bool contains(const std::string& text, const std::string& piece) {
     return text.find(piece) != std::string::npos;
@@ -69,38 +47,6 @@ std::vector<std::string> lines(const std::string& text) {
     for (std::string line; std::getline(in, line);) out.push_back(line);
     return out;
 }
-
-// One tmux server of its own, on a socket no other test or user shares; killed with
-// everything in it when the object goes, whatever the test's outcome.
-class TmuxServer {
-public:
-    explicit TmuxServer(const std::string& name)
-        : socket_("ovk-tui-" + std::to_string(getpid()) + "-" + name) {}
-    ~TmuxServer() {
-        tmux({"kill-server"});
-        if (!socket_path_.empty()) std::remove(socket_path_.c_str());  // the server leaves it
-    }
-    TmuxServer(const TmuxServer&) = delete;
-    TmuxServer& operator=(const TmuxServer&) = delete;
-
-    std::string tmux(std::initializer_list<std::string> args) const {
-        std::string command = "env -u TMUX tmux -f /dev/null -L " + shellQuote(socket_);
-        for (const auto& arg : args) command += " " + shellQuote(arg);
-        return runCommand(command + " 2>&1");
-    }
-    void start(const std::string& shell_command) {
-        tmux({"new-session", "-d", "-s", "dash", "-x", "120", "-y", "40", shell_command});
-        socket_path_ = tmux({"display-message", "-p", "#{socket_path}"});
-        while (!socket_path_.empty() && socket_path_.back() == '\n') socket_path_.pop_back();
-    }
-    std::string screen() const { return tmux({"capture-pane", "-p", "-t", "dash"}); }
-    void keys(const std::string& key_name) const { tmux({"send-keys", "-t", "dash", key_name}); }
-    void typeText(const std::string& text) const { tmux({"send-keys", "-t", "dash", "-l", text}); }
-
-private:
-    std::string socket_;
-    std::string socket_path_;
-};
 
 class TerminalTest : public ::testing::Test {
 protected:

@@ -1,0 +1,156 @@
+// The program run end to end on the simulated gimbal and camera, commanded through its
+// standard input like an operator at the headless console.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <thread>
+
+#include "tests/support/capture.hpp"
+#include "tests/support/e2e.hpp"
+
+namespace ovk {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kBinary = OVK_BINARY;
+
+std::size_t waitForFiles(const fs::path& dir, std::size_t count, std::chrono::seconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (test::filesIn(dir).size() < count && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(50ms);
+    }
+    return test::filesIn(dir).size();
+}
+
+std::int64_t wallMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+TEST(OvkaraRunTest, HeadlessCaptureWithSimulatedDevices) {
+    test::TempDir dir;
+    const fs::path images = dir / "images";
+    test::writeFile(dir / "config.ini",
+                    "[General]\ntower_name = Briskane\nimage_interval = 60\n"
+                    "[Paths]\noutput_dir = " + images.string() + "\n"
+                    "[Scan]\nyaw_intervals = 3\npitch_levels = 0,20\n");
+    const std::int64_t started_ms = wallMs();
+    test::ChildProcess child({kBinary, "--mock-serial", "--mock-camera", "--no-mqtt", "--no-tui"},
+                             test::isolatedRun(dir.path()));
+    ASSERT_TRUE(child.waitForOut("Entering control loop (type 'exit' to quit)", 30s)) << child.err();
+    child.write("set fps 20\nstart\n");
+    const std::size_t made = waitForFiles(images / "RGB", 4, 60s);
+    EXPECT_GE(made, 4u) << child.out() << child.err();
+    child.write("exit\n");
+    const auto code = child.wait(30s);
+    ASSERT_TRUE(code.has_value()) << "the program did not end after exit";
+    EXPECT_EQ(*code, 0);
+    child.drain();
+    const std::int64_t ended_ms = wallMs();
+
+    std::string why;
+    EXPECT_TRUE(test::inOrder(child.out(),
+                              {"[INFO ] Loaded config: config.ini\n",
+                               "[INFO ] scan grid: 6 waypoints\n",
+                               "[INFO ] [mock] motor controller started\n",
+                               "[INFO ] [mock] camera opened (1)\n",
+                               "[INFO ] Entering control loop (type 'exit' to quit)\n",
+                               "[INFO ] capture rate set to 20 img/s\n",
+                               "[INFO ] [mock] camera acquisition started\n",
+                               "[INFO ] Capture started\n",
+                               "[INFO ] Shutting down\n",
+                               "[INFO ] [mock] motor controller stopped\n"},
+                              &why))
+        << why << "\n" << child.out();
+    EXPECT_EQ(child.err(), "") << "no warning with the simulated devices chosen";
+
+    const auto files = test::filesIn(images / "RGB");
+    ASSERT_FALSE(files.empty());
+    const std::regex name(R"(^\d{13}\.jxl$)");
+    for (const auto& f : files) {
+        ASSERT_TRUE(std::regex_match(f.filename().string(), name)) << f;
+        const std::int64_t ts = std::stoll(f.stem().string());
+        EXPECT_GE(ts, started_ms);
+        EXPECT_LE(ts, ended_ms);
+        const auto size = test::decodeJxlSize(f);
+        EXPECT_EQ(size.width, 480u) << f;
+        EXPECT_EQ(size.height, 640u) << f;
+        EXPECT_EQ(size.channels, 3u) << f;
+    }
+    EXPECT_FALSE(fs::exists(images / "ACR")) << "the simulated camera is camera 0 only";
+}
+
+TEST(OvkaraRunTest, DefaultsWarnAboutMqttAndCameraAndUseTheDefaultOutputDirectory) {
+    test::TempDir dir;
+    test::writeFile(dir / "config.ini", "[General]\nimage_interval = 1\n[Scan]\nyaw_intervals = 2\n");
+    test::ChildProcess child({kBinary, "--mock-serial", "--start", "--no-tui"},
+                             test::isolatedRun(dir.path()));
+    const fs::path images = dir / "data" / "ovkara" / "images" / "RGB";  // under XDG_DATA_HOME
+    EXPECT_GE(waitForFiles(images, 1, 60s), 1u) << child.out() << child.err();
+    child.write("exit\n");
+    const auto code = child.wait(30s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+    child.drain();
+    std::string why;
+    EXPECT_TRUE(test::inOrder(child.err(),
+                              {"[WARN ] MQTT requested but binary built without MQTT; using null channel\n",
+                               "[WARN ] Camera requested but binary built without camera support; using mock camera\n"},
+                              &why))
+        << why << "\n" << child.err();
+    EXPECT_NE(child.out().find("[INFO ] Capture started\n"), std::string::npos);
+}
+
+TEST(OvkaraRunTest, BadGridFileDisablesTheSweepButTheProgramRuns) {
+    test::TempDir dir;
+    const fs::path missing = dir / "nogrid.csv";
+    test::writeFile(dir / "config.ini", "[General]\nimage_interval = 1\n[Paths]\noutput_dir = " +
+                                            (dir / "img").string() + "\n[Scan]\ngrid_file = " +
+                                            missing.string() + "\n");
+    test::ChildProcess child({kBinary, "--mock-serial", "--mock-camera", "--no-mqtt", "--no-tui",
+                              "--start", "--log-level", "bogus", "--trace", "control,nope"},
+                             test::isolatedRun(dir.path()));
+    ASSERT_TRUE(child.waitForOut("Entering control loop", 30s)) << child.err();
+    std::this_thread::sleep_for(2500ms);  // more than two capture periods
+    child.write("exit\n");
+    const auto code = child.wait(30s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+    child.drain();
+    std::string why;
+    EXPECT_TRUE(test::inOrder(child.err(),
+                              {"[WARN ] unknown log level 'bogus', keeping default\n",
+                               "[WARN ] unknown trace category in 'control,nope'\n",
+                               "[WARN ] scan grid load failed (cannot open scan grid file: " +
+                                   missing.string() + "); auto-sweep disabled\n"},
+                              &why))
+        << why << "\n" << child.err();
+    EXPECT_TRUE(test::inOrder(child.out(),
+                              {"[INFO ] wire trace enabled: control\n", "[INFO ] scan grid: 0 waypoints\n",
+                               "[CONTROL] cmd exit\n"},
+                              &why))
+        << why << "\n" << child.out();
+    EXPECT_EQ(child.out().find("MOVE"), std::string::npos) << "no waypoint, no move";
+    EXPECT_FALSE(fs::exists(dir / "img"));
+}
+
+TEST(OvkaraRunTest, EndOfInputLeavesTheProgramRunningUntilInterrupted) {
+    test::TempDir dir;
+    test::writeFile(dir / "config.ini", "[General]\nimage_interval = 1\n");
+    auto env = test::isolatedRun(dir.path());
+    env.pipe_stdin = false;  // standard input is at its end from the start
+    test::ChildProcess child({kBinary, "--mock-serial", "--mock-camera", "--no-mqtt", "--no-tui"}, env);
+    ASSERT_TRUE(child.waitForOut("Entering control loop", 30s)) << child.err();
+    EXPECT_FALSE(child.wait(1500ms).has_value()) << "end of input must not end the program";
+    child.kill(SIGINT);
+    const auto code = child.wait(30s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 128 + SIGINT) << "an interrupt ends the headless run at once";
+}
+
+}  // namespace
+}  // namespace ovk

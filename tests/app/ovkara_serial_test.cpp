@@ -1,0 +1,165 @@
+// The program driving a motor controller over a real serial line: the test plays the
+// controller on the master side of a pseudo-terminal, the program opens the slave side.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "tests/support/capture.hpp"
+#include "tests/support/e2e.hpp"
+#include "tests/support/pty_pair.hpp"
+
+namespace ovk {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string kBinary = OVK_BINARY;
+
+// A controller stand-in: homes in 300 ms after HOME, reaches each MOVE target after
+// 100 ms, and reports a status line every 50 ms, unasked, as the real one does.
+class ControllerStandIn {
+public:
+    explicit ControllerStandIn(test::PtyPair& pty) : pty_(pty), thread_([this] { loop(); }) {}
+    ~ControllerStandIn() {
+        done_ = true;
+        thread_.join();
+    }
+
+    std::vector<std::string> received() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return received_;
+    }
+    std::size_t moves() {
+        std::size_t n = 0;
+        for (const auto& l : received()) n += l.rfind("MOVE ", 0) == 0 ? 1 : 0;
+        return n;
+    }
+
+private:
+    void loop() {
+        auto next_status = Clock::now();
+        while (!done_) {
+            if (auto line = pty_.readLine(10ms)) handle(*line);
+            const auto now = Clock::now();
+            if (now >= next_status) {
+                pty_.write(status(now));
+                next_status = now + 50ms;
+            }
+        }
+    }
+
+    void handle(const std::string& line) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            received_.push_back(line);
+        }
+        if (line == "HOME") homed_at_ = Clock::now();
+        if (line.rfind("MOVE ", 0) == 0) {
+            const auto comma = line.find(',');
+            yaw_target_ = std::stoll(line.substr(5, comma - 5));
+            pitch_target_ = std::stoll(line.substr(comma + 1));
+            arrive_at_ = Clock::now() + 100ms;
+        }
+    }
+
+    std::string status(Clock::time_point now) {
+        const char* state = "R";
+        if (homed_at_) state = now < *homed_at_ + 300ms ? "H" : "A";
+        const bool arrived = now >= arrive_at_;
+        if (arrived) {
+            yaw_ = yaw_target_;
+            pitch_ = pitch_target_;
+        }
+        const std::string flags = arrived ? "S" : "";
+        return std::string("ST Y:") + state + "," + std::to_string(yaw_) + "," + std::to_string(yaw_) +
+               ",80084000,0,8,8," + flags + " P:" + state + "," + std::to_string(pitch_) + "," +
+               std::to_string(pitch_) + ",80084000,0,8,8," + flags + "\r\n";
+    }
+
+    test::PtyPair& pty_;
+    std::mutex mutex_;
+    std::vector<std::string> received_;
+    std::optional<Clock::time_point> homed_at_;
+    Clock::time_point arrive_at_{};
+    long long yaw_target_ = 0, pitch_target_ = 0, yaw_ = 0, pitch_ = 0;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+TEST(OvkaraSerialTest, InitSequenceThenSweepBackAndForthAndCapture) {
+    test::TempDir dir;
+    test::PtyPair pty;
+    const fs::path images = dir / "images";
+    test::writeFile(dir / "config.ini",
+                    "[Serial]\ndevice = " + pty.slavePath() + "\nbaud = 115200\n"
+                    "[Paths]\noutput_dir = " + images.string() + "\n"
+                    "[Motor]\nyaw_counts_per_deg = 100\npitch_counts_per_deg = 50\n"
+                    "pitch_zero_count = 1000\n"
+                    "[Scan]\nyaw_intervals = 3\nyaw_min_deg = -10\nyaw_max_deg = 10\n"
+                    "pitch_levels = 4\n");
+    ControllerStandIn controller(pty);
+    test::ChildProcess child({kBinary, "--init", "--start", "--mock-camera", "--no-mqtt", "--no-tui"},
+                             test::isolatedRun(dir.path()));
+    ASSERT_TRUE(child.waitForOut("Entering control loop (type 'exit' to quit)", 60s))
+        << child.out() << child.err();
+    child.write("set fps 10\n");
+    const auto deadline = Clock::now() + 60s;
+    while ((controller.moves() < 6 || test::filesIn(images / "RGB").size() < 4) &&
+           Clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    child.write("exit\n");
+    const auto code = child.wait(30s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+    child.drain();
+
+    const auto lines = controller.received();
+    ASSERT_GE(lines.size(), 11u) << child.out();
+    const std::vector<std::string> init(lines.begin(), lines.begin() + 5);
+    EXPECT_EQ(init, (std::vector<std::string>{"ENABLE Y", "ENABLE P", "HOME", "SPEED Y 50000",
+                                              "SPEED P 150000"}));
+    // Yaw -10, 0, 10 degrees at 100 counts per degree; pitch 4 degrees is count 1200.
+    const std::vector<std::string> sweep = {"MOVE -1000,1200", "MOVE 0,1200", "MOVE 1000,1200",
+                                            "MOVE 0,1200",     "MOVE -1000,1200", "MOVE 0,1200"};
+    const std::vector<std::string> moves(lines.begin() + 5, lines.begin() + 11);
+    EXPECT_EQ(moves, sweep);
+
+    EXPECT_GE(test::filesIn(images / "RGB").size(), 4u);
+    std::string why;
+    EXPECT_TRUE(test::inOrder(child.out(),
+                              {"[INFO ] Serial controller started on " + pty.slavePath() + " @ 115200\n",
+                               "[INFO ] Running gimbal init sequence (enable + home)\n",
+                               "[INFO ] Gimbal homed (both axes READY)\n",
+                               "[INFO ] Gimbal init finished\n", "[INFO ] Capture started\n",
+                               "[INFO ] Entering control loop (type 'exit' to quit)\n",
+                               "[INFO ] Shutting down\n"},
+                              &why))
+        << why << "\n" << child.out();
+}
+
+TEST(OvkaraSerialTest, MissingDeviceIsReportedAndTheProgramRunsOn) {
+    test::TempDir dir;
+    const std::string device = (dir / "ttyNONE").string();
+    test::writeFile(dir / "config.ini", "[Serial]\ndevice = " + device + "\n");
+    test::ChildProcess child({kBinary, "--mock-camera", "--no-mqtt", "--no-tui", "--start"},
+                             test::isolatedRun(dir.path()));
+    ASSERT_TRUE(child.waitForOut("Entering control loop", 60s)) << child.out() << child.err();
+    child.write("set motorctl HOME\nexit\n");
+    const auto code = child.wait(30s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+    child.drain();
+    EXPECT_NE(child.err().find("[ERROR] Failed to open serial port " + device +
+                               ": No such file or directory\n"),
+              std::string::npos)
+        << child.err();
+}
+
+}  // namespace
+}  // namespace ovk

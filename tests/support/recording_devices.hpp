@@ -1,0 +1,94 @@
+#pragma once
+// Small recording stand-ins for the device interfaces: they remember every call and
+// return what the test scripts.
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/device_interfaces.hpp"
+
+namespace ovk::test {
+
+class RecordingMotor : public IMotorController {
+public:
+    void start() override { ++starts; }
+    void stop() override { ++stops; }
+    void sendCommand(const std::string& command) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        commands.push_back(command);
+        if (on_command) on_command(command);
+    }
+    MotorTelemetry telemetry() override {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++telemetry_reads;
+        return script ? script(telemetry_reads) : current;
+    }
+    bool connected() const override { return link; }
+
+    std::vector<std::string> sent() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return commands;
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> commands;
+    std::function<void(const std::string&)> on_command;  // called with the lock held
+    MotorTelemetry current;
+    std::function<MotorTelemetry(int read)> script;  // the n-th read, from 1
+    int telemetry_reads = 0;
+    int starts = 0;
+    int stops = 0;
+    bool link = true;
+};
+
+class RecordingCamera : public ICameraSource {
+public:
+    void open() override { calls.push_back("open"); }
+    void close() override { calls.push_back("close"); }
+    void start() override { calls.push_back("start"); }
+    void stop() override { calls.push_back("stop"); }
+    bool trigger() override {
+        calls.push_back("trigger");
+        return trigger_result;
+    }
+    bool setFrameRate(double fps) override {
+        frame_rates.push_back(fps);
+        return false;
+    }
+    void setFrameCallback(frameCallback cb) override { callback = std::move(cb); }
+    int cameraCount() const override { return count; }
+
+    std::vector<std::string> calls;
+    std::vector<double> frame_rates;
+    frameCallback callback;
+    bool trigger_result = true;
+    int count = 1;
+};
+
+class RecordingChannel : public IControlChannel {
+public:
+    bool connect() override { return connect_result; }
+    void disconnect() override {}
+    bool connected() const override { return link; }
+    void publishStatus(int code) override { statuses.push_back(code); }
+    void publishCamEvent(const CamEvent& event) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        events.push_back(event);
+    }
+    ControlUpdate poll() override {
+        ControlUpdate u = next;
+        next = ControlUpdate{};
+        return u;
+    }
+
+    std::mutex mutex;
+    std::vector<int> statuses;
+    std::vector<CamEvent> events;
+    ControlUpdate next;
+    bool connect_result = true;
+    bool link = true;
+};
+
+}  // namespace ovk::test

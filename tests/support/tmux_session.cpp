@@ -1,0 +1,66 @@
+#include "tests/support/tmux_session.hpp"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+
+namespace ovk::test {
+namespace {
+
+std::string runCommand(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    std::array<char, 4096> buffer{};
+    std::size_t n = 0;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+    pclose(pipe);
+    return out;
+}
+
+}  // namespace
+
+std::string shellQuote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+TmuxServer::TmuxServer(const std::string& name)
+    : socket_("ovk-" + name + "-" + std::to_string(getpid())) {}
+
+TmuxServer::~TmuxServer() {
+    tmux({"kill-server"});
+    if (!socket_path_.empty()) std::remove(socket_path_.c_str());  // the server leaves it
+}
+
+std::string TmuxServer::tmux(std::initializer_list<std::string> args) const {
+    std::string command = "env -u TMUX tmux -f /dev/null -L " + shellQuote(socket_);
+    for (const auto& arg : args) command += " " + shellQuote(arg);
+    return runCommand(command + " 2>&1");
+}
+
+void TmuxServer::start(const std::string& shell_command) {
+    tmux({"new-session", "-d", "-s", "dash", "-x", "120", "-y", "40", shell_command});
+    socket_path_ = tmux({"display-message", "-p", "#{socket_path}"});
+    while (!socket_path_.empty() && socket_path_.back() == '\n') socket_path_.pop_back();
+}
+
+std::string TmuxServer::screen() const { return tmux({"capture-pane", "-p", "-t", "dash"}); }
+
+void TmuxServer::keys(const std::string& key_name) const {
+    tmux({"send-keys", "-t", "dash", key_name});
+}
+
+void TmuxServer::typeText(const std::string& text) const {
+    tmux({"send-keys", "-t", "dash", "-l", text});
+}
+
+}  // namespace ovk::test
