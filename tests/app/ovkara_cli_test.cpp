@@ -138,11 +138,7 @@ TEST(OvkaraCliTest, WorkingDirectoryConfigIsLoadedWhenTheGivenOneIsMissing) {
                              env);
     ASSERT_TRUE(child.waitForOut("Entering control loop (type 'exit' to quit)", std::chrono::seconds(30)))
         << child.out() << child.err();
-    child.write("exit\n");
-    const auto code = child.wait(std::chrono::seconds(30));
-    ASSERT_TRUE(code.has_value());
-    EXPECT_EQ(*code, 0);
-    child.drain();
+    ASSERT_EQ(test::exitAndWait(child), 0) << "the program must end with 0 after exit";
     EXPECT_NE(child.out().find("[INFO ] Loaded config: config.ini\n"), std::string::npos) << child.out();
 }
 

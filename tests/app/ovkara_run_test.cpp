@@ -45,11 +45,7 @@ TEST(OvkaraRunTest, HeadlessCaptureWithSimulatedDevices) {
     child.write("set fps 20\nstart\n");
     const std::size_t made = waitForFiles(images / "RGB", 4, 60s);
     EXPECT_GE(made, 4u) << child.out() << child.err();
-    child.write("exit\n");
-    const auto code = child.wait(30s);
-    ASSERT_TRUE(code.has_value()) << "the program did not end after exit";
-    EXPECT_EQ(*code, 0);
-    child.drain();
+    ASSERT_EQ(test::exitAndWait(child), 0) << "the program must end with 0 after exit";
     const std::int64_t ended_ms = wallMs();
 
     std::string why;
@@ -91,11 +87,7 @@ TEST(OvkaraRunTest, DefaultsWarnAboutMqttAndCameraAndUseTheDefaultOutputDirector
                              test::isolatedRun(dir.path()));
     const fs::path images = dir / "data" / "ovkara" / "images" / "RGB";  // under XDG_DATA_HOME
     EXPECT_GE(waitForFiles(images, 1, 60s), 1u) << child.out() << child.err();
-    child.write("exit\n");
-    const auto code = child.wait(30s);
-    ASSERT_TRUE(code.has_value());
-    EXPECT_EQ(*code, 0);
-    child.drain();
+    ASSERT_EQ(test::exitAndWait(child), 0) << "the program must end with 0 after exit";
     std::string why;
     EXPECT_TRUE(test::inOrder(child.err(),
                               {"[WARN ] MQTT requested but binary built without MQTT; using null channel\n",
@@ -116,11 +108,7 @@ TEST(OvkaraRunTest, BadGridFileDisablesTheSweepButTheProgramRuns) {
                              test::isolatedRun(dir.path()));
     ASSERT_TRUE(child.waitForOut("Entering control loop", 30s)) << child.err();
     std::this_thread::sleep_for(2500ms);  // more than two capture periods
-    child.write("exit\n");
-    const auto code = child.wait(30s);
-    ASSERT_TRUE(code.has_value());
-    EXPECT_EQ(*code, 0);
-    child.drain();
+    ASSERT_EQ(test::exitAndWait(child), 0) << "the program must end with 0 after exit";
     std::string why;
     EXPECT_TRUE(test::inOrder(child.err(),
                               {"[WARN ] unknown log level 'bogus', keeping default\n",

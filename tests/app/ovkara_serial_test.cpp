@@ -113,11 +113,7 @@ TEST(OvkaraSerialTest, InitSequenceThenSweepBackAndForthAndCapture) {
            Clock::now() < deadline) {
         std::this_thread::sleep_for(50ms);
     }
-    child.write("exit\n");
-    const auto code = child.wait(30s);
-    ASSERT_TRUE(code.has_value());
-    EXPECT_EQ(*code, 0);
-    child.drain();
+    ASSERT_EQ(test::exitAndWait(child), 0) << "the program must end with 0 after exit";
 
     const auto lines = controller.received();
     ASSERT_GE(lines.size(), 11u) << child.out();

@@ -40,14 +40,7 @@ const std::vector<std::string> kAllKeys = {
     "Scan.yaw_max_deg",       "Scan.pitch_levels",
 };
 
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using test::errorOf;
 
 void expectAxisDefaults(const AxisMap& a) {
     EXPECT_EQ(a.counts_per_deg, 1.0);

@@ -10,14 +10,7 @@
 namespace ovk {
 namespace {
 
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using test::errorOf;
 
 void expectPoints(const std::vector<ScanPoint>& got, const std::vector<ScanPoint>& want) {
     ASSERT_EQ(got.size(), want.size());

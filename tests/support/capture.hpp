@@ -3,6 +3,7 @@
 // directory, a scoped environment variable, and a log sink that records lines.
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -84,6 +85,9 @@ private:
     LogLevel saved_level_;
     std::uint32_t saved_cats_;
 };
+
+// The message of the exception the call throws, or "(no error)".
+std::string errorOf(const std::function<void()>& call);
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& text);

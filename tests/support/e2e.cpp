@@ -22,6 +22,13 @@ ChildOptions isolatedRun(const std::filesystem::path& dir) {
     return o;
 }
 
+std::optional<int> exitAndWait(ChildProcess& child, std::chrono::milliseconds deadline) {
+    child.write("exit\n");
+    const auto code = child.wait(deadline);
+    if (code) child.drain();
+    return code;
+}
+
 std::vector<std::filesystem::path> filesIn(const std::filesystem::path& dir) {
     std::vector<std::filesystem::path> files;
     std::error_code ec;

@@ -1,7 +1,9 @@
 #pragma once
 // Shared pieces of the end-to-end tests of the built program.
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,11 @@ namespace ovk::test {
 
 // The environment a run gets: no configuration outside the test's own directory.
 ChildOptions isolatedRun(const std::filesystem::path& dir);
+
+// Types "exit" at the program's console and waits for it to end: its exit code, or
+// nothing when it still runs at the deadline. Its output is complete afterwards.
+std::optional<int> exitAndWait(ChildProcess& child,
+                               std::chrono::milliseconds deadline = std::chrono::seconds(30));
 
 // Files directly in a directory, sorted by name; empty when it does not exist.
 std::vector<std::filesystem::path> filesIn(const std::filesystem::path& dir);
