@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Resident memory of ovkara capturing at "set fps 20" on the simulated devices, after one
-# minute and at the end of the run, with the image count and the pipeline's backlog.
+# Resident memory of ovkara capturing at "set fps 20" on the simulated devices, each
+# minute of the run, with the frames taken, the images written and the pipeline's backlog.
 #   bench/memory_soak.sh [minutes]   (default 10; needs a release build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,10 +25,10 @@ report() {
   printf '%-8s RSS %7d KiB, %6d frames taken, %6d images written, backlog %d\n' \
     "$1" "$(rss)" "$f" "$n" $((f - n))
 }
-sleep 60
-report "1 min"
-sleep $(((minutes - 1) * 60))
-report "$minutes min"
+for m in $(seq "$minutes"); do
+  sleep 60
+  report "$m min"
+done
 echo exit >&3
 exec 3>&-
 wait "$pid"

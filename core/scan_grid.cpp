@@ -1,7 +1,7 @@
 #include "core/scan_grid.hpp"
 
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 namespace ovk {
@@ -13,6 +13,21 @@ std::string trim(const std::string& s) {
     if (first == std::string::npos) return {};
     const auto last = s.find_last_not_of(ws);
     return s.substr(first, last - first + 1);
+}
+
+// The whole file, or nothing when it cannot be opened or read: a file that opens but
+// fails part way (a directory, an I/O error) must not pass for a shorter grid.
+std::optional<std::string> readWholeFile(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return std::nullopt;
+    std::string text;
+    char chunk[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return std::nullopt;
+    return text;
 }
 
 }  // namespace
@@ -78,11 +93,9 @@ std::vector<ScanPoint> generateScanGrid(const ScanConfig& config) {
 ScanGrid ScanGrid::fromConfig(const ScanConfig& config) {
     ScanGrid grid;
     if (!config.grid_file.empty()) {
-        std::ifstream in(config.grid_file, std::ios::binary);
-        if (!in) throw std::runtime_error("cannot open scan grid file: " + config.grid_file);
-        std::ostringstream text;
-        text << in.rdbuf();
-        grid.points = parseScanCsv(text.str());
+        const auto text = readWholeFile(config.grid_file);
+        if (!text) throw std::runtime_error("cannot open scan grid file: " + config.grid_file);
+        grid.points = parseScanCsv(*text);
         if (grid.points.empty()) {
             throw std::runtime_error("scan grid file has no waypoints: " + config.grid_file);
         }

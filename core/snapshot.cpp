@@ -31,13 +31,18 @@ UiColor axisStateColor(AxisState state) {
 std::string formatDegrees(double deg) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f\u00b0", deg);
-    return buf;
+    std::string text = buf;
+    // A cut through the two bytes of the degree sign would hand the terminal half a
+    // character; drop the half.
+    if (!text.empty() && static_cast<unsigned char>(text.back()) == 0xC2) text.pop_back();
+    return text;
 }
 
 std::string formatTimeAgo(long long now_ms, long long then_ms) {
     if (then_ms <= 0) return "\u2014";
-    long long d = now_ms - then_ms;
-    if (d < 0) d = 0;
+    long long d = 0;
+    // A moment in the future, or a difference too large to compute, counts as now.
+    if (__builtin_sub_overflow(now_ms, then_ms, &d) || d < 0) d = 0;
     char buf[32];
     if (d < 60000) {
         std::snprintf(buf, sizeof buf, "%llds ago", d / 1000);

@@ -1,9 +1,12 @@
 #include "core/paths.hpp"
 
-#include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -233,15 +236,31 @@ TEST_F(ConfigSearchTest, ResolveFollowsSymbolicLinks) {
     EXPECT_EQ(paths::resolveConfigPath((dir / "dangling.ini").string()), "config.ini");
 }
 
+// Root reads every directory, so as root the check runs in a child that has dropped to
+// an unprivileged user.
+bool holdsWithoutPrivileges(const std::function<bool()>& check) {
+    if (geteuid() != 0) return check();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST_F(ConfigSearchTest, UnreadableDirectoryOnTheWayCountsAsAbsent) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
     test::TempDir dir;
     ScopedCwd cwd(dir.path());
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
     test::writeFile(dir / "config.ini", "");
     fs::create_directory(dir / "locked");
     test::writeFile(dir / "locked/secret.ini", "");
     fs::permissions(dir / "locked", fs::perms::none);
-    EXPECT_EQ(paths::resolveConfigPath((dir / "locked/secret.ini").string()), "config.ini");
+    const std::string locked = (dir / "locked/secret.ini").string();
+    EXPECT_TRUE(holdsWithoutPrivileges([&] { return paths::resolveConfigPath(locked) == "config.ini"; }));
     fs::permissions(dir / "locked", fs::perms::owner_all);
 }
 

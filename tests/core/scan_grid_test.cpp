@@ -122,6 +122,9 @@ TEST(ScanGridTest, FromConfigErrors) {
         ScanGrid::fromConfig(cfg);
     };
     EXPECT_EQ(errorOf([&] { load(missing); }), "cannot open scan grid file: " + missing);
+    // A directory opens but cannot be read; it used to pass for a file without waypoints.
+    const std::string directory = dir.path().string();
+    EXPECT_EQ(errorOf([&] { load(directory); }), "cannot open scan grid file: " + directory);
     EXPECT_EQ(errorOf([&] { load(empty); }), "scan grid file has no waypoints: " + empty);
     EXPECT_EQ(errorOf([&] { load(bad); }),
               "scan grid line 2: expected 'yaw_deg,pitch_deg', got '3'");

@@ -58,6 +58,9 @@ TEST(SnapshotTest, FormatDegrees) {
     const std::string big = formatDegrees(1e40);
     EXPECT_EQ(big.size(), 31u);
     EXPECT_EQ(big, std::string("10000000000000000303786028427003666890752").substr(0, 31));
+    // 30 characters and the sign's first byte fill the 31 bytes: that half sign used to
+    // stay at the end as invalid UTF-8.
+    EXPECT_EQ(formatDegrees(-1.23e26), "-122999999999999998473273344.0");
 }
 
 TEST(SnapshotTest, FormatTimeAgo) {
@@ -78,6 +81,8 @@ TEST(SnapshotTest, FormatTimeAgo) {
         {3600000 + 1, 1, "1h ago"},
         {2LL * 86400000 + 1, 1, "48h ago"},
         {9223372036854775807LL, 1, "2562047788015h ago"},
+        // A difference beyond the long long range used to overflow.
+        {-9223372036854775807LL - 1, 1, "0s ago"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatTimeAgo(c.now, c.then), c.text) << c.now << " " << c.then;
 }
