@@ -93,7 +93,7 @@ private:
 
 TEST(OvkaraSerialTest, InitSequenceThenSweepBackAndForthAndCapture) {
     test::TempDir dir;
-    test::PtyPair pty;
+    test::PtyPair pty(test::PtyPair::Line::Raw);  // the stand-in talks before the line is open
     const fs::path images = dir / "images";
     test::writeFile(dir / "config.ini",
                     "[Serial]\ndevice = " + pty.slavePath() + "\nbaud = 115200\n"

@@ -141,7 +141,7 @@ TEST(MockMotorControllerTest, ExtremeTargetsStepWithoutOverflow) {
 TEST(MockMotorControllerTest, EveryReadFromAnyThreadAdvancesOneStep) {
     constexpr int kReadsPerThread = 50;
     MockMotorController m;
-    m.sendCommand("MOVE 8000000,0");  // 100 steps away
+    m.sendCommand("MOVE 16000000,0");  // 200 steps away
     std::vector<std::thread> threads;
     for (int i = 0; i < 2; ++i) {
         threads.emplace_back([&m] {
@@ -152,9 +152,10 @@ TEST(MockMotorControllerTest, EveryReadFromAnyThreadAdvancesOneStep) {
         for (int n = 0; n < kReadsPerThread; ++n) m.sendCommand("SPEED Y 50000");
     });
     for (auto& th : threads) th.join();
+    // 100 reads on the threads and this one: exactly 101 steps, none lost or doubled.
     const MotorTelemetry t = m.telemetry();
-    EXPECT_EQ(t.yaw.xenc, 8000000);
-    EXPECT_TRUE(t.yaw.standstill);
+    EXPECT_EQ(t.yaw.xenc, 101 * 80000);
+    EXPECT_FALSE(t.yaw.standstill);
 }
 
 }  // namespace

@@ -13,11 +13,11 @@
 
 namespace ovk::test {
 
-PtyPair::PtyPair() {
+PtyPair::PtyPair(Line line) {
     termios raw{};
     cfmakeraw(&raw);
     char name[PATH_MAX] = {};
-    if (openpty(&master_, &slave_, name, &raw, nullptr) != 0) {
+    if (openpty(&master_, &slave_, name, line == Line::Raw ? &raw : nullptr, nullptr) != 0) {
         throw std::runtime_error("openpty failed");
     }
     slave_path_ = name;

@@ -1,8 +1,7 @@
 #pragma once
 // A pseudo-terminal pair that stands in for a serial device. The test plays the device
 // on the master side: it writes the bytes the device would send and reads the lines the
-// host wrote; the code under test opens slavePath(). Both sides start raw, so no byte is
-// translated or echoed.
+// host wrote; the code under test opens slavePath().
 
 #include <chrono>
 #include <cstddef>
@@ -14,7 +13,12 @@ namespace ovk::test {
 
 class PtyPair {
 public:
-    PtyPair();  // throws std::runtime_error when no pseudo-terminal can be had
+    // Cooked: the kernel's defaults (echo, CR/LF translation), so the code under test
+    // must put the line in raw mode itself, as it would a real serial device. Raw: for a
+    // device that talks before the host opens the line, which cooked mode would echo.
+    enum class Line { Cooked, Raw };
+    // Throws std::runtime_error when no pseudo-terminal can be had.
+    explicit PtyPair(Line line = Line::Cooked);
     ~PtyPair();
     PtyPair(const PtyPair&) = delete;
     PtyPair& operator=(const PtyPair&) = delete;
