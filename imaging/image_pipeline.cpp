@@ -1,10 +1,20 @@
 #include "imaging/image_pipeline.hpp"
 
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <opencv2/core.hpp>
 #include <opencv2/highgui.hpp>
 
+#include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <limits>
@@ -22,9 +32,86 @@ constexpr int kPreviewWaitMs = 10;
 constexpr int kPreviewScaleDivisor = 4;
 constexpr const char* kPreviewWindow = "Display Image";
 
+constexpr int kDisplayProbeTimeoutMs = 1000;
+constexpr int kX11FirstTcpPort = 6000;
+
 bool envSet(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
+}
+
+bool connectWithin(int fd, const sockaddr* address, socklen_t length) {
+    const int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    if (::connect(fd, address, length) == 0) return true;
+    if (errno != EINPROGRESS) return false;
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, kDisplayProbeTimeoutMs) != 1) return false;
+    int error = 0;
+    socklen_t size = sizeof error;
+    return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+}
+
+bool unixSocketAccepts(const std::string& path, bool abstract) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::size_t offset = abstract ? 1 : 0;  // an abstract name starts with a NUL byte
+    if (path.size() + offset >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path + offset, path.data(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
+    const bool ok = connectWithin(fd, reinterpret_cast<const sockaddr*>(&address), length);
+    ::close(fd);
+    return ok;
+}
+
+bool tcpAccepts(const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+    bool ok = false;
+    for (addrinfo* a = found; a != nullptr && !ok; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) continue;
+        ok = connectWithin(fd, a->ai_addr, a->ai_addrlen);
+        ::close(fd);
+    }
+    freeaddrinfo(found);
+    return ok;
+}
+
+// The window library aborts the whole process when its X server cannot be reached (a
+// DISPLAY left over from a closed remote session, say), so the server is asked first:
+// "[host]:number[.screen]" is a local socket without a host and TCP 6000 + number with
+// one. A form this does not know is left to the window library.
+bool xDisplayReachable(const std::string& display) {
+    const auto colon = display.rfind(':');
+    if (colon == std::string::npos || display.find('/') != std::string::npos) return true;
+    std::string host = display.substr(0, colon);
+    const std::string rest = display.substr(colon + 1);
+    const std::string number = rest.substr(0, rest.find('.'));
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
+        number.size() > 5) {
+        return true;
+    }
+    if (host.empty() || host == "unix") {
+        const std::string path = "/tmp/.X11-unix/X" + number;
+        return unixSocketAccepts(path, true) || unixSocketAccepts(path, false);
+    }
+    return tcpAccepts(host, kX11FirstTcpPort + std::stoi(number));
+}
+
+// Why no preview can be shown, or empty text when one can.
+std::string previewObstacle() {
+    if (!envSet("DISPLAY") && !envSet("WAYLAND_DISPLAY")) {
+        return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    }
+    if (envSet("DISPLAY") && !xDisplayReachable(std::getenv("DISPLAY"))) {
+        return std::string("cannot connect to display ") + std::getenv("DISPLAY");
+    }
+    return {};
 }
 
 // Tenths of a degree, the product formed in single precision and truncated toward zero.
@@ -61,8 +148,7 @@ ImagePipeline::ImagePipeline(IControlChannel& control_channel, orientationProvid
                              Params settings)
     : channel(control_channel),
       orientation_provider(std::move(provider)),
-      params(std::move(settings)),
-      display_available(envSet("DISPLAY") || envSet("WAYLAND_DISPLAY")) {}
+      params(std::move(settings)) {}
 
 ImagePipeline::~ImagePipeline() { stop(); }
 
@@ -197,12 +283,13 @@ void ImagePipeline::process(const Frame& frame) {
     cv::rotate(view, rotated, cv::ROTATE_90_COUNTERCLOCKWISE);
 
     if (display) {
-        if (display_available) {
+        // Asked once, on the first frame that wants a preview.
+        if (!preview_obstacle) preview_obstacle = previewObstacle();
+        if (preview_obstacle->empty()) {
             showPreview(rotated);
         } else if (!preview_warned) {
             preview_warned = true;
-            LOG_WARN << "Preview unavailable: no display (neither DISPLAY nor WAYLAND_DISPLAY "
-                        "is set)";
+            LOG_WARN << "Preview unavailable: " << *preview_obstacle;
         }
     }
 

@@ -87,9 +87,10 @@ private:
 
     mutable std::mutex settings_mutex;  // guards jxl_distance, jxl_effort and display of params
 
-    // Read once at construction: the window calls abort the process without a display.
-    const bool display_available;
-    bool preview_warned = false;  // worker thread only
+    // The window calls abort the process without a reachable display: why none can be
+    // shown (empty when one can), found on the first frame that wants a preview.
+    std::optional<std::string> preview_obstacle;  // worker thread only
+    bool preview_warned = false;                   // worker thread only
 };
 
 }  // namespace ovk

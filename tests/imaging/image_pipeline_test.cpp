@@ -461,6 +461,25 @@ TEST_F(ImagePipelineTest, PreviewWithoutADisplayWarnsOnceAndCaptureGoesOn) {
     for (int t = 1; t <= 3; ++t) EXPECT_TRUE(test::decodeJxlFile(imagePath("RGB", t)).ok);
 }
 
+// A DISPLAY whose server is gone (a closed remote session) used to reach the window
+// library, which aborts the whole process when it cannot connect.
+TEST_F(ImagePipelineTest, PreviewWithAnUnreachableDisplayWarnsOnceAndCaptureGoesOn) {
+    for (const char* dead : {":987", "unix:987.0", "127.0.0.1:987"}) {
+        log.clear();
+        const test::ScopedEnv display("DISPLAY", dead);
+        RecordingChannel events;
+        auto params = lossless();
+        params.display = true;
+        ImagePipeline pipeline(events, nullptr, params);
+        pipeline.start();
+        for (int t = 1; t <= 2; ++t) pipeline.submit(makeFrame(8, 4, 3, t));
+        ASSERT_TRUE(events.waitForEvents(2)) << dead;
+        pipeline.stop();
+        EXPECT_EQ(log.count(std::string("Preview unavailable: cannot connect to display ") + dead), 1u)
+            << dead;
+    }
+}
+
 // Runs only with a display; the build runs it under a virtual X server.
 TEST_F(ImagePipelineTest, PreviewWindowOpensOnDemandAndStaysOpen) {
     const char* display = std::getenv("DISPLAY");
