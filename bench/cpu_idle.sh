@@ -8,7 +8,7 @@ window="${1:-20}"
 bin=build/release/app/ovkara
 [ -x "$bin" ] || { echo "build first: cmake --build build/release --target ovkara" >&2; exit 1; }
 work=$(mktemp -d)
-trap 'tmux -L ovk-bench kill-server 2>/dev/null || true; kill "${feeder:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'tmux -L ovk-bench kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 printf '[Paths]\noutput_dir = %s/img\n' "$work" >"$work/config.ini"
 hz=$(getconf CLK_TCK)
 
