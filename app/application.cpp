@@ -3,9 +3,9 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <utility>
 
+#include "app/control_loop.hpp"
 #include "app/headless_ui.hpp"
 #include "app/operator_commands.hpp"
 #include "app/snapshot_builder.hpp"
@@ -22,7 +22,6 @@
 namespace ovk {
 namespace {
 
-constexpr auto kLoopPause = std::chrono::milliseconds(10);
 constexpr unsigned kMockFrameWidth = 640;
 constexpr unsigned kMockFrameHeight = 480;
 
@@ -178,17 +177,17 @@ void Application::Impl::startUp() {
 }
 
 void Application::Impl::controlLoop() {
-    while (running.load()) {
+    ControlLoopSteps steps;
+    steps.take_commands = [this] {
         std::deque<std::string> batch;
-        {
-            std::lock_guard<std::mutex> lock(cmd_mutex);
-            batch.swap(cmd_queue);
-        }
-        for (const std::string& line : batch) handleCommand(line);
-        scheduler->tick();
-        publishSnapshot();
-        std::this_thread::sleep_for(kLoopPause);
-    }
+        std::lock_guard<std::mutex> lock(cmd_mutex);
+        batch.swap(cmd_queue);
+        return batch;
+    };
+    steps.handle_command = [this](const std::string& line) { handleCommand(line); };
+    steps.tick = [this] { scheduler->tick(); };
+    steps.publish_snapshot = [this] { publishSnapshot(); };
+    runControlLoop(running, steps);
 }
 
 void Application::Impl::shutDown() {

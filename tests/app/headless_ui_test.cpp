@@ -139,7 +139,8 @@ TEST_F(HeadlessUiTest, StopAtEndOfInputEndsTheReader) {
     const auto before = Clock::now();
     ui.stop();
     EXPECT_LT(Clock::now() - before, 5s);  // about 500 ms at the most; generous for a busy machine
-    EXPECT_TRUE(waitFor([&] { return !threadAlive(received->tid); }));
+    // Joined, not left behind: the thread is gone the moment stop() returns.
+    EXPECT_FALSE(threadAlive(received->tid));
     ui.stop();
 }
 

@@ -126,6 +126,45 @@ TEST(OvkaraRunTest, BadGridFileDisablesTheSweepButTheProgramRuns) {
     EXPECT_FALSE(fs::exists(dir / "img"));
 }
 
+TEST(OvkaraRunTest, CommandLineLogSettingsReplaceTheConfiguredOnes) {
+    struct Case {
+        const char* logging;  // the [Logging] section
+        std::vector<std::string> args;
+        std::vector<std::string> shown;  // in this order
+        std::vector<std::string> hidden;
+    };
+    const Case cases[] = {
+        {"level = debug\ntrace = serial\n",
+         {"--trace", "camera,mqtt"},
+         {"[INFO ] wire trace enabled: mqtt,camera\n", "[MQTT] PUB StatusCode 0 (null channel)\n",
+          "[INFO ] Entering control loop (type 'exit' to quit)\n"},
+         {"[SERIAL]"}},  // the simulated controller would trace TX HOME with serial on
+        {"level = debug\n",
+         {"--log-level", "error"},
+         {"[INFO ] Loaded config: config.ini\n"},  // written before the settings apply
+         {"[INFO ] scan grid", "Entering control loop", "Shutting down"}},
+        {"level = error\n",
+         {"--log-level", "bogus"},
+         {"[INFO ] Loaded config: config.ini\n"},
+         {"unknown log level", "[INFO ] scan grid"}},  // the warning is below Error
+        {"trace = none\n", {"--trace", ""}, {"[INFO ] scan grid: 56 waypoints\n"}, {"wire trace enabled"}},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        test::writeFile(dir / "config.ini", std::string("[Logging]\n") + c.logging);
+        std::vector<std::string> argv{kBinary, "--mock-serial", "--mock-camera", "--no-mqtt", "--no-tui"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        test::ChildProcess child(argv, test::isolatedRun(dir.path()));
+        child.write("set motorctl HOME\n");
+        std::this_thread::sleep_for(500ms);
+        ASSERT_EQ(test::exitAndWait(child), 0) << c.logging;
+        const std::string all = child.out() + child.err();
+        std::string why;
+        EXPECT_TRUE(test::inOrder(all, c.shown, &why)) << c.logging << why << "\n" << all;
+        for (const auto& h : c.hidden) EXPECT_EQ(all.find(h), std::string::npos) << c.logging << h << "\n" << all;
+    }
+}
+
 TEST(OvkaraRunTest, EndOfInputLeavesTheProgramRunningUntilInterrupted) {
     test::TempDir dir;
     test::writeFile(dir / "config.ini", "[General]\nimage_interval = 1\n");

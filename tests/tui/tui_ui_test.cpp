@@ -141,8 +141,12 @@ TEST_F(TuiUiTest, StopRightAfterStartAlwaysReturns) {
 TEST_F(TuiUiTest, RedrawsWithoutInputAndStopsCallingBackAfterStop) {
     TuiUi ui;
     startCounting(ui);
-    // One redraw per refresh period at least, with no input at all.
-    EXPECT_TRUE(eventually([&] { return redraws >= 5; })) << redraws;
+    // A redraw every refresh period, with no input at all: once drawing has begun, two
+    // seconds hold twenty periods; at least ten redraws allow for a busy machine.
+    ASSERT_TRUE(eventually([&] { return redraws >= 1; })) << redraws;
+    const int first = redraws;
+    std::this_thread::sleep_for(20 * kRefreshPeriodMs);
+    EXPECT_GE(redraws - first, 10) << "redraws in 20 refresh periods";
     EXPECT_TRUE(console.shows("\x1b[?1049h"));  // the alternate screen
     ui.stop();
     EXPECT_TRUE(console.shows("\x1b[?1049l"));  // and back
