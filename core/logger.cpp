@@ -6,6 +6,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "core/text.hpp"
+
 namespace ovk {
 namespace {
 
@@ -13,14 +15,6 @@ std::atomic<std::int32_t> g_level{static_cast<std::int32_t>(LogLevel::Info)};
 std::atomic<std::uint32_t> g_cats{0};
 logSink g_sink;
 std::mutex g_mutex;
-
-std::string trim(const std::string& s) {
-    const char* ws = " \t\r\n";
-    const auto first = s.find_first_not_of(ws);
-    if (first == std::string::npos) return {};
-    const auto last = s.find_last_not_of(ws);
-    return s.substr(first, last - first + 1);
-}
 
 std::string lowerAscii(std::string s) {
     for (char& c : s) {

@@ -4,16 +4,10 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/text.hpp"
+
 namespace ovk {
 namespace {
-
-std::string trim(const std::string& s) {
-    const char* ws = " \t\r\n";
-    const auto first = s.find_first_not_of(ws);
-    if (first == std::string::npos) return {};
-    const auto last = s.find_last_not_of(ws);
-    return s.substr(first, last - first + 1);
-}
 
 // The whole file, or nothing when it cannot be opened or read: a file that opens but
 // fails part way (a directory, an I/O error) must not pass for a shorter grid.
