@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "core/paths.hpp"
+#include "core/whole_file.hpp"
 
 namespace ovk {
 namespace {
@@ -21,6 +23,23 @@ int iniHandler(void* user, const char* section, const char* name, const char* va
     auto& map = *static_cast<KeyMap*>(user);
     map[std::string(section) + "." + name] = value != nullptr ? value : "";
     return 1;
+}
+
+// inih's result: 0, the number of the first bad line, or negative when it could not run.
+int parseIni(std::string& text, KeyMap& map) {
+    // inih cuts a line that outgrows its buffer in two, so the buffer holds the whole file, with
+    // the room for a line end and a terminator that inih asks for.
+    const std::size_t buffer_bytes = text.size() + 3;
+    if (!std::in_range<int>(buffer_bytes)) return -1;
+    ini_use_stack = false;
+    ini_initial_alloc = ini_max_line = static_cast<int>(buffer_bytes);
+
+    // Not ini_parse_string, which would stop at a stray NUL byte and report success.
+    std::FILE* stream = fmemopen(text.data(), text.size(), "r");
+    if (stream == nullptr) return -1;
+    const int result = ini_parse_file(stream, iniHandler, &map);
+    std::fclose(stream);
+    return result;
 }
 
 // The value of a key that is present and not empty.
@@ -104,15 +123,11 @@ double AppConfig::image_rate() const {
 }
 
 AppConfig ConfigLoader::loadFromFile(const std::string& path) {
-    // The file is opened here rather than by ini_parse so that a read error part way
-    // (a failing card, a directory) is reported instead of loading what came before it.
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) throw std::runtime_error("Cannot read config file: " + path);
+    std::error_code error;
+    std::string text = readWholeFile(path, error);
     KeyMap map;
-    const int result = ini_parse_file(file, iniHandler, &map);
-    const bool read_failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (read_failed || result < 0) throw std::runtime_error("Cannot read config file: " + path);
+    const int result = error ? -1 : parseIni(text, map);
+    if (result < 0) throw std::runtime_error("Cannot read config file: " + path);
     if (result > 0) {
         throw std::runtime_error("Parse error in config file " + path + " at line " +
                                  std::to_string(result));

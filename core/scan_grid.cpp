@@ -1,30 +1,11 @@
 #include "core/scan_grid.hpp"
 
-#include <cstdio>
-#include <optional>
 #include <stdexcept>
 
 #include "core/text.hpp"
+#include "core/whole_file.hpp"
 
 namespace ovk {
-namespace {
-
-// The whole file, or nothing when it cannot be opened or read: a file that opens but
-// fails part way (a directory, an I/O error) must not pass for a shorter grid.
-std::optional<std::string> readWholeFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return std::nullopt;
-    std::string text;
-    char chunk[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) return std::nullopt;
-    return text;
-}
-
-}  // namespace
 
 std::vector<ScanPoint> parseScanCsv(const std::string& text) {
     std::vector<ScanPoint> points;
@@ -87,9 +68,10 @@ std::vector<ScanPoint> generateScanGrid(const ScanConfig& config) {
 ScanGrid ScanGrid::fromConfig(const ScanConfig& config) {
     ScanGrid grid;
     if (!config.grid_file.empty()) {
-        const auto text = readWholeFile(config.grid_file);
-        if (!text) throw std::runtime_error("cannot open scan grid file: " + config.grid_file);
-        grid.points = parseScanCsv(*text);
+        std::error_code error;
+        const std::string text = readWholeFile(config.grid_file, error);
+        if (error) throw std::runtime_error("cannot open scan grid file: " + config.grid_file);
+        grid.points = parseScanCsv(text);
         if (grid.points.empty()) {
             throw std::runtime_error("scan grid file has no waypoints: " + config.grid_file);
         }

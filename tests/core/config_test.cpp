@@ -355,6 +355,17 @@ TEST_F(ConfigTest, FileReading) {
     EXPECT_EQ(c.scan.pitch_levels, "30");
 }
 
+// A line of 200 bytes or more used to be cut in two, with a parse error at a line that was fine.
+TEST_F(ConfigTest, LongLinesAreTakenWhole) {
+    for (const std::size_t length : {186, 187, 200, 5000, 20'000'000}) {
+        SCOPED_TRACE(length);
+        const std::string value(length, 'x');
+        const std::string text = "[General]\n; " + value + "\ntower_name = " + value;
+        EXPECT_TRUE(load(text).general.tower_name == value);
+        EXPECT_EQ(loadError(text + "\r\nbad\n"), "Parse error in config file " + (dir_ / "config.ini").string() + " at line 4");
+    }
+}
+
 TEST_F(ConfigTest, FileErrors) {
     const std::string path = (dir_ / "config.ini").string();
     EXPECT_EQ(errorOf([&] { ConfigLoader::loadFromFile((dir_ / "absent.ini").string()); }),
