@@ -104,10 +104,7 @@ TEST_F(SnapshotBuilderTest, AxesTargetsAndCapture) {
     std::int64_t now = 0;
     CaptureScheduler scheduler(motor, camera, channel, 2.0, config.motor, grid, [&] { return now; });
     scheduler.setCaptureActive(true);
-    channel.next.has_control_code = true;
-    channel.next.control_code = 0;
-    channel.next.has_target_heading = true;
-    channel.next.target_heading = "12.5x";
+    channel.updates.push_back({true, 0, true, "12.5x"});
     now = 1000;
     scheduler.tick();  // sends MOVE 900,80 (pitch 10 degrees at -2 counts per degree, zero 100)
 

@@ -17,19 +17,8 @@ namespace ovk {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ScopedCwd;
 using test::ScopedEnv;
-
-// Runs the test in a directory of its own, so "config.ini" names a file it controls.
-class ScopedCwd {
-public:
-    explicit ScopedCwd(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
-    ~ScopedCwd() { fs::current_path(old_); }
-    ScopedCwd(const ScopedCwd&) = delete;
-    ScopedCwd& operator=(const ScopedCwd&) = delete;
-
-private:
-    fs::path old_;
-};
 
 TEST(PathsExpandUserTest, Cases) {
     ScopedEnv home("HOME", "/home/op");

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <csignal>
+#include <thread>
 
 namespace ovk::test {
 
@@ -23,6 +25,8 @@ FdCapture::FdCapture(int fd) : fd_(fd) {
 }
 
 FdCapture::~FdCapture() { release(); }
+
+std::string FdCapture::text() const { return released_ ? text_ : readFile(path_); }
 
 std::string FdCapture::release() {
     if (released_) return text_;
@@ -62,6 +66,19 @@ ScopedEnv::~ScopedEnv() {
     } else {
         unsetenv(name_.c_str());
     }
+}
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_handler_);
 }
 
 LogRecorder::LogRecorder() : saved_level_(Logger::level()), saved_cats_(Logger::categories()) {
@@ -106,6 +123,25 @@ std::size_t LogRecorder::count(const std::string& message) const {
 void LogRecorder::clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     entries_.clear();
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+bool contains(const std::string& text, const std::string& piece) {
+    return text.find(piece) != std::string::npos;
+}
+
+std::size_t countOf(const std::string& text, const std::string& piece) {
+    std::size_t n = 0;
+    for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
 }
 
 std::string errorOf(const std::function<void()>& call) {

@@ -2,6 +2,9 @@
 // Test helpers that meet the real world: a captured file descriptor, a temporary
 // directory, a scoped environment variable, and a log sink that records lines.
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -20,6 +23,7 @@ public:
     ~FdCapture();
     FdCapture(const FdCapture&) = delete;
     FdCapture& operator=(const FdCapture&) = delete;
+    std::string text() const;  // written so far
     // Restores the descriptor and returns everything written to it meanwhile.
     std::string release();
 
@@ -57,6 +61,30 @@ private:
     std::optional<std::string> old_;
 };
 
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const std::filesystem::path& dir) { std::filesystem::current_path(dir); }
+    ~ScopedCwd() { std::filesystem::current_path(saved_); }
+    ScopedCwd(const ScopedCwd&) = delete;
+    ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+private:
+    std::filesystem::path saved_ = std::filesystem::current_path();
+};
+
+// Lowers this process's file-size limit, as a full disk would stop a write part way.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes);
+    ~ScopedFileSizeLimit();
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*old_handler_)(int) = nullptr;
+};
+
 // Installs itself as the logger's sink, restores console output and the logger's
 // level and categories on destruction.
 class LogRecorder {
@@ -85,6 +113,13 @@ private:
     LogLevel saved_level_;
     std::uint32_t saved_cats_;
 };
+
+// Polls until the condition holds; false at the deadline, which is generous for a busy machine.
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds deadline = std::chrono::seconds(60));
+
+bool contains(const std::string& text, const std::string& piece);
+std::size_t countOf(const std::string& text, const std::string& piece);
 
 // The message of the exception the call throws, or "(no error)".
 std::string errorOf(const std::function<void()>& call);

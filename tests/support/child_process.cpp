@@ -55,6 +55,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
     args.push_back(nullptr);
     const std::string cwd = options.cwd;
 
+    signal(SIGPIPE, SIG_IGN);  // writing to a child that died is a test failure, not a crash
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
@@ -62,6 +63,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
         dup2(in_fd, 0);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
+        signal(SIGPIPE, SIG_DFL);
+        signal(SIGINT, SIG_DFL);  // ignored when the tests were started in the background
         setpgid(0, 0);  // its own group, so a kill reaches what it starts too
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         execve(args[0], args.data(), env.data());

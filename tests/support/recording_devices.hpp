@@ -6,8 +6,10 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include <deque>
 
 #include "core/device_interfaces.hpp"
+#include "tests/support/capture.hpp"
 
 namespace ovk::test {
 
@@ -74,19 +76,31 @@ public:
     bool connected() const override { return link; }
     void publishStatus(int code) override { statuses.push_back(code); }
     void publishCamEvent(const CamEvent& event) override {
+        if (on_event) on_event(event);
         std::lock_guard<std::mutex> lock(mutex);
-        events.push_back(event);
+        published.push_back(event);
     }
+    // Delivers each queued update to exactly one poll.
     ControlUpdate poll() override {
-        ControlUpdate u = next;
-        next = ControlUpdate{};
-        return u;
+        if (updates.empty()) return {};
+        const ControlUpdate update = updates.front();
+        updates.pop_front();
+        return update;
+    }
+
+    std::vector<CamEvent> events() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return published;
+    }
+    bool waitForEvents(std::size_t count) {
+        return eventually([&] { return events().size() >= count; });
     }
 
     std::mutex mutex;
     std::vector<int> statuses;
-    std::vector<CamEvent> events;
-    ControlUpdate next;
+    std::vector<CamEvent> published;
+    std::function<void(const CamEvent&)> on_event;  // called before the event is recorded
+    std::deque<ControlUpdate> updates;
     bool connect_result = true;
     bool link = true;
 };

@@ -29,6 +29,7 @@ namespace ovk {
 namespace {
 
 using namespace std::chrono_literals;
+using test::contains;
 using test::shellQuote;
 using test::TmuxServer;
 
@@ -36,10 +37,6 @@ constexpr auto kDeadline = 30s;
 const char* const kTitle = " BRISKANE TOWER   Briskane Test  build driver";
 const char* const kHints = " s  Start   x  Stop   h  Home   r  Reset   :  Cmd";
 const char* const kPlaceholder = " : type a command, Enter to run, Esc to cancel";
-
-bool contains(const std::string& text, const std::string& piece) {
-    return text.find(piece) != std::string::npos;
-}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -114,7 +111,7 @@ TEST_F(TerminalTest, PanelsShowAndALogLineFromAnotherThreadAppearsWithoutAKey) {
     EXPECT_TRUE(contains(tmux.screen(), "\u2502(no log output yet)"));
     EXPECT_TRUE(rows[39].starts_with(kHints) && rows[39].ends_with(" q  Quit")) << rows[39];
 
-    // No key is pressed: only the refresh thread's redraws can bring the line in.
+    // No key is pressed: only the periodic redraws can bring the line in.
     ASSERT_EQ(kill(driver_pid, SIGUSR1), 0);
     EXPECT_TRUE(screenShows("[INFO ] driver line 1"));
     EXPECT_FALSE(contains(tmux.screen(), "(no log output yet)"));
