@@ -1,5 +1,8 @@
 #include "app/command_line.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <boost/program_options.hpp>
 #include <iostream>
 #include <string>
@@ -51,6 +54,9 @@ RuntimeOptions runtimeOptionsFrom(const po::variables_map& vm) {
 }  // namespace
 
 int runCommandLine(int argc, const char* const argv[]) {
+    // With standard input closed, the next file opened would take its place and be read as keys.
+    if (::fcntl(STDIN_FILENO, F_GETFD) < 0) ::open("/dev/null", O_RDONLY);
+
     const po::options_description desc = describeOptions();
     po::variables_map vm;
     try {

@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
         break;
     }
     LOG_INFO << "after stop";
-    // The threads are gone: waiting a few refresh periods shows that nothing calls back.
+    // The thread is gone: waiting a few refresh periods shows that nothing calls back.
     std::this_thread::sleep_for(5 * ovk::kRefreshPeriodMs);
     ui.reset();
     return g_called_after_stop ? 3 : 0;

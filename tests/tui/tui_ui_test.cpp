@@ -1,10 +1,12 @@
-// The dashboard's lifecycle without a terminal: standard input reads /dev/null and
-// standard output goes to a file, so FTXUI's loop runs (and draws into the file) but
-// no key ever arrives. Keys and the screen in a real terminal: terminal_test.cpp.
+// The dashboard's lifecycle without a terminal: standard input is an idle pipe and standard
+// output goes to a file, so FTXUI's loop runs and draws into the file. Keys and the screen in a
+// real terminal: terminal_test.cpp.
 
 #include "tui/tui_ui.hpp"
 
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <ctime>
+#include <mutex>
 
 #include "core/logger.hpp"
 #include "tests/support/capture.hpp"
@@ -26,19 +30,9 @@ namespace ovk {
 namespace {
 
 using namespace std::chrono_literals;
+using test::eventually;
 
-constexpr auto kDeadline = 20s;
-
-bool eventually(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return condition();
-}
-
-// Standard input from /dev/null and standard output into a file that can be read at
+// Standard input from an idle pipe and standard output into a file that can be read at
 // any time, both put back on destruction.
 class ConsoleStandIn {
 public:
@@ -47,9 +41,11 @@ public:
         std::fflush(nullptr);
         saved_in_ = dup(STDIN_FILENO);
         saved_out_ = dup(STDOUT_FILENO);
-        const int null_fd = open("/dev/null", O_RDONLY);
-        dup2(null_fd, STDIN_FILENO);
-        ::close(null_fd);
+        int ends[2];
+        EXPECT_EQ(pipe(ends), 0);
+        dup2(ends[0], STDIN_FILENO);
+        ::close(ends[0]);
+        keys_ = ends[1];
         const int out_fd = open(path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out_fd, STDOUT_FILENO);
         ::close(out_fd);
@@ -59,6 +55,7 @@ public:
         std::fflush(nullptr);
         dup2(saved_in_, STDIN_FILENO);
         dup2(saved_out_, STDOUT_FILENO);
+        ::close(keys_);
         ::close(saved_in_);
         ::close(saved_out_);
     }
@@ -72,6 +69,7 @@ private:
     std::filesystem::path path() const { return dir_ / "stdout"; }
 
     test::TempDir dir_;
+    int keys_ = -1;
     int saved_in_ = -1;
     int saved_out_ = -1;
 };
@@ -87,13 +85,21 @@ protected:
         };
     }
     commandSink recordingSink() {
-        return [this](const std::string&) { ++commands; };
+        return [this](const std::string& line) {
+            const std::lock_guard<std::mutex> lock(sent_mutex);
+            sent_lines.push_back(line);
+        };
     }
     void startCounting(TuiUi& ui) { ui.start(countingProvider(), recordingSink()); }
+    std::vector<std::string> sent() {
+        const std::lock_guard<std::mutex> lock(sent_mutex);
+        return sent_lines;
+    }
 
     ConsoleStandIn console;
     std::atomic<int> redraws{0};
-    std::atomic<int> commands{0};
+    std::mutex sent_mutex;
+    std::vector<std::string> sent_lines;
 };
 
 TEST_F(TuiUiTest, StopWithoutStartLeavesTheSinkAndASecondStopDoesNothing) {
@@ -115,15 +121,14 @@ TEST_F(TuiUiTest, StopWithoutStartLeavesTheSinkAndASecondStopDoesNothing) {
 }
 
 TEST_F(TuiUiTest, StopRightAfterStartAlwaysReturns) {
-    // Whether the UI thread has published its screen yet or not, and whether its loop has
-    // started or not, stop must end it; a hang here fails the test by its time-out.
+    // Whether the loop has started or not, stop must end it; a hang here fails the test by its
+    // time-out.
     for (int i = 0; i < 20; ++i) {
         TuiUi ui;
         startCounting(ui);
         ui.stop();
     }
-    // Stopping at a spread of moments after start meets the UI thread between publishing
-    // its screen and starting the loop, where a single exit request would be lost.
+    // A spread of moments meets the UI thread at every step of setting its loop up.
     for (int i = 0; i < 60; ++i) {
         TuiUi ui;
         startCounting(ui);
@@ -153,7 +158,7 @@ TEST_F(TuiUiTest, RedrawsWithoutInputAndStopsCallingBackAfterStop) {
     const int after_stop = redraws;
     std::this_thread::sleep_for(5 * kRefreshPeriodMs);
     EXPECT_EQ(redraws, after_stop);
-    EXPECT_EQ(commands, 0);
+    EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(TuiUiTest, LogLinesFromAnyThreadGoToTheScreenNotTheConsole) {
@@ -196,22 +201,72 @@ TEST_F(TuiUiTest, ManyThreadsLogWhileTheScreenCopiesTheBuffer) {
     EXPECT_TRUE(console.shows(" line 399"));
 }
 
-TEST_F(TuiUiTest, InterruptEndsOnlyTheLoopAndStopStillCleansUp) {
+// An interrupt used to close the screen and leave the program running unseen.
+TEST_F(TuiUiTest, InterruptClosesTheScreenAndSendsExit) {
+    std::signal(SIGINT, SIG_DFL);
     TuiUi ui;
     startCounting(ui);
     // A drawn frame means the loop has installed its signal handlers.
     ASSERT_TRUE(eventually([&] { return redraws > 0; }));
     std::raise(SIGINT);
-    EXPECT_TRUE(eventually([&] { return console.shows("\x1b[?1049l"); }));
+    ASSERT_TRUE(eventually([&] { return !sent().empty(); }));
+    EXPECT_TRUE(console.shows("\x1b[?1049l"));
     const int after_loop = redraws;
-    LOG_INFO << "buffered while no screen runs";
+    LOG_INFO << "console again";
     std::this_thread::sleep_for(5 * kRefreshPeriodMs);
-    EXPECT_EQ(redraws, after_loop);  // the refresh thread ticks without a screen to post to
-    EXPECT_FALSE(console.shows("buffered while no screen runs"));
+    EXPECT_EQ(redraws, after_loop);
+    EXPECT_TRUE(console.shows("[INFO ] console again\n"));
 
     ui.stop();
-    LOG_INFO << "console again";
-    EXPECT_TRUE(console.shows("[INFO ] console again\n"));
+    EXPECT_EQ(sent(), std::vector<std::string>{"exit"});
+    EXPECT_EQ(std::signal(SIGINT, SIG_DFL), SIG_DFL) << "a second interrupt ends the process";
+}
+
+// FTXUI used to spin for ever at the end of its input, and to crash when a read failed.
+TEST_F(TuiUiTest, InputLostWhileRunningClosesTheScreenWithOneWarning) {
+    struct Case {
+        const char* name;
+        std::function<int(int (&)[2])> open;  // the dashboard's end first
+        bool closed_from_the_start = false;
+    };
+    const Case cases[] = {
+        {"pipe", [](int(&ends)[2]) { return pipe(ends); }},
+        {"keys waiting in a closed pipe", [](int(&ends)[2]) { return pipe(ends); }, true},
+        {"terminal", [](int(&ends)[2]) { return openpty(&ends[1], &ends[0], nullptr, nullptr, nullptr); }},
+        {"socket that is reset",  // closing a socket with unread bytes fails the peer's read
+         [](int(&ends)[2]) {
+             return socketpair(AF_UNIX, SOCK_STREAM, 0, ends) == 0 && write(ends[0], "x", 1) == 1 ? 0 : -1;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int ends[2];
+        ASSERT_EQ(c.open(ends), 0);
+        dup2(ends[0], STDIN_FILENO);
+        ::close(ends[0]);
+        const std::string keys = "s:set fps 5\nx";
+        ASSERT_GT(write(ends[1], keys.data(), keys.size()), 0);
+        if (c.closed_from_the_start) ::close(ends[1]);
+
+        sent_lines.clear();
+        test::FdCapture errors(STDERR_FILENO);
+        TuiUi ui;
+        startCounting(ui);
+        EXPECT_TRUE(eventually([&] { return sent().size() >= 3; }));
+        if (!c.closed_from_the_start) ::close(ends[1]);
+        EXPECT_TRUE(eventually([&] { return !errors.text().empty(); }));
+
+        const std::clock_t cpu_before = std::clock();
+        std::this_thread::sleep_for(300ms);
+        EXPECT_LT(std::clock() - cpu_before, CLOCKS_PER_SEC / 10) << "something still spins";
+        LOG_INFO << c.name;
+        EXPECT_TRUE(console.shows(std::string("[INFO ] ") + c.name + "\n"));
+        ui.stop();
+        EXPECT_EQ(sent(), (std::vector<std::string>{"start", "set fps 5", "stop"}));
+        const std::string warnings = errors.release();
+        EXPECT_EQ(test::countOf(warnings, "\n"), 1u) << warnings;
+        EXPECT_TRUE(test::contains(warnings, "[WARN ] Dashboard unavailable: ")) << warnings;
+    }
 }
 
 }  // namespace
