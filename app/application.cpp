@@ -121,7 +121,6 @@ void Application::Impl::startUp() {
     params.camera_labels = config.camera.labels;
     params.tower_name = config.general.tower_name;
     params.demo = options.demo;
-    // The provider runs on the pipeline's worker; config is never written after construction.
     pipeline = std::make_unique<ImagePipeline>(
         *channel,
         [this] {
@@ -194,7 +193,7 @@ void Application::Impl::shutDown() {
     // Each step is marked done before it runs, so a step that throws is not repeated
     // when the exception path finishes the shut-down.
     if (std::exchange(started.ui, false)) ui->stop();
-    if (std::exchange(started.pipeline, false)) pipeline->stop();
+    if (std::exchange(started.pipeline, false)) pipeline->finish();
     if (std::exchange(started.camera, false)) {
         camera->stop();
         camera->close();
@@ -234,7 +233,7 @@ UiSnapshot Application::Impl::buildSnapshot() const {
     sources.camera = camera.get();
     sources.pipeline = pipeline.get();
     sources.scheduler = scheduler.get();
-    sources.channel = channel.get();
+    // No channel: the null channel calls itself connected, but it is no link to a broker.
     sources.start_time = start_time;
     return ovk::buildSnapshot(sources);
 }

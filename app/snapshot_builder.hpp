@@ -23,7 +23,7 @@ struct SnapshotSources {
     ICameraSource* camera = nullptr;
     const ImagePipeline* pipeline = nullptr;
     const CaptureScheduler* scheduler = nullptr;
-    IControlChannel* channel = nullptr;
+    IControlChannel* channel = nullptr;  // shown as the MQTT link
     std::chrono::steady_clock::time_point start_time{};
 };
 

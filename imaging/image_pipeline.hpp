@@ -3,7 +3,8 @@
 // submit() and handled one at a time, in arrival order, on the pipeline's own worker
 // thread: rotated 90 degrees counter-clockwise, optionally previewed, written as JPEG XL
 // under <output_dir>/<camera label>/<capture time in ms>.jxl (or, in demo mode, a copy of
-// the demo file), then announced on the control channel with the gimbal's orientation.
+// the demo file), then announced on the control channel with the orientation that the
+// gimbal had when the frame was submitted. A frame whose file could not be written is not announced.
 
 #include <atomic>
 #include <condition_variable>
@@ -16,16 +17,17 @@
 #include <vector>
 
 #include "core/device_interfaces.hpp"
+#include "imaging/preview_window.hpp"
 
 namespace ovk {
 
-// The gimbal's angles when an event is built.
+// The gimbal's angles at the moment of capture.
 struct Orientation {
     float yaw_deg = 0.0f;
     float pitch_deg = 0.0f;
 };
 
-// Called on the worker thread once per published event; may be empty (angles 0).
+// Called by submit(), with no pipeline lock held; may be empty (angles 0).
 using orientationProvider = std::function<Orientation()>;
 
 class ImagePipeline {
@@ -51,7 +53,9 @@ public:
     // Ends the worker after the frame in hand (and at most one more it already waited
     // for); frames still queued stay queued until a later start(). Safe to repeat.
     void stop();
-    // Queues a copy and returns at once; accepted in any state.
+    // Like stop(), but a running pipeline first writes and announces every queued frame.
+    void finish();
+    // Queues a copy with the present orientation and returns at once; accepted in any state.
     void submit(const Frame& frame);
 
     std::optional<CamEvent> lastEvent() const;
@@ -68,17 +72,22 @@ public:
     bool display() const;
 
 private:
+    struct Capture {
+        Frame frame;
+        Orientation orientation;
+    };
+
     void run();
-    void processContained(const Frame& frame);
-    void process(const Frame& frame);
+    void process(const Frame& frame, Orientation orientation);
 
     IControlChannel& channel;
     orientationProvider orientation_provider;
     Params params;
 
-    std::deque<Frame> queue;
+    std::deque<Capture> queue;
     std::mutex queue_mutex;  // guards queue and every change of running
-    std::condition_variable queue_cv;
+    std::condition_variable queue_cv;  // wakes the worker
+    std::condition_variable emptied_cv;  // wakes finish()
     std::atomic<bool> running{false};
     std::thread worker;
 
@@ -87,10 +96,7 @@ private:
 
     mutable std::mutex settings_mutex;  // guards jxl_distance, jxl_effort and display of params
 
-    // The window calls abort the process without a reachable display: why none can be
-    // shown (empty when one can), found on the first frame that wants a preview.
-    std::optional<std::string> preview_obstacle;  // worker thread only
-    bool preview_warned = false;                   // worker thread only
+    PreviewWindow preview;  // worker thread only
 };
 
 }  // namespace ovk

@@ -1,26 +1,19 @@
 #include "imaging/jpeg_xl_encoder.hpp"
 
-#include <fcntl.h>
 #include <jxl/encode.h>
 #include <jxl/thread_parallel_runner.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/logger.hpp"
+#include "core/whole_file.hpp"
 
 namespace ovk {
 namespace {
 
 constexpr std::size_t kInitialOutputBytes = 64;
-// Attempts at a fresh temporary name before giving up (a stale one from an earlier
-// process with the same id may be in the way).
-constexpr int kTemporaryNameAttempts = 16;
 
 struct EncoderDeleter {
     void operator()(JxlEncoder* encoder) const { JxlEncoderDestroy(encoder); }
@@ -88,7 +81,8 @@ std::optional<std::vector<std::uint8_t>> encodeToMemory(const std::uint8_t* pixe
         JxlEncoderSetFrameLossless(settings, JXL_TRUE);
     } else {
         JxlEncoderSetFrameLossless(settings, JXL_FALSE);
-        JxlEncoderSetFrameDistance(settings, distance);
+        // libjxl's own range check lets a NaN through, and the encode then dies of it.
+        if (JpegXlEncoder::acceptsDistance(distance)) JxlEncoderSetFrameDistance(settings, distance);
     }
 
     const std::uint64_t byte_count = static_cast<std::uint64_t>(width) *
@@ -115,58 +109,21 @@ std::optional<std::vector<std::uint8_t>> encodeToMemory(const std::uint8_t* pixe
     return out;
 }
 
-// Opens a new file beside path under a name of its own, so that concurrent writers of
-// one path never share it and no reader takes it for an image. -1 when none can be made.
-int openTemporaryBeside(const std::string& path, std::string& temporary) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        temporary = path + ".part-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(counter.fetch_add(1));
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-bool writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// The image appears at path complete or not at all. The data is flushed to the device
-// before the rename, so that after a power cut the name never points at a short file.
-bool writeFileWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::string temporary;
-    const int fd = openTemporaryBeside(path, temporary);
-    if (fd < 0) {
-        LOG_ERROR << "Could not open " << path << " for writing";
-        return false;
-    }
-    bool ok = writeAll(fd, bytes);
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        LOG_ERROR << "Could not write " << path;
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool JpegXlEncoder::encodeToFile(const std::string& path, const std::uint8_t* pixels, int width,
                                  int height, int channels, float distance, int effort,
                                  int threads) {
     const auto encoded = encodeToMemory(pixels, width, height, channels, distance, effort, threads);
-    return encoded && writeFileWhole(path, *encoded);
+    if (!encoded) return false;
+    const WriteResult written =
+        writeWholeFile(path, {reinterpret_cast<const char*>(encoded->data()), encoded->size()});
+    if (!written.opened) {
+        LOG_ERROR << "Could not open " << path << " for writing";
+    } else if (written.error) {
+        LOG_ERROR << "Could not write " << path;
+    }
+    return !written.error;
 }
 
 }  // namespace ovk

@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <csignal>
+#include <utility>
 
 #include "tests/support/capture.hpp"
 #include "tests/support/tmux_session.hpp"
+#include "tests/support/e2e.hpp"
 
 namespace ovk {
 namespace {
@@ -17,6 +20,8 @@ using namespace std::chrono_literals;
 using test::shellQuote;
 
 const std::string kBinary = OVK_BINARY;
+const std::string kSimulated = "--mock-serial --mock-camera --no-mqtt --tui";
+const std::string kReport = "s=$?; stty -g >modes_after; echo $s >status";
 
 class OvkaraDashboardTest : public ::testing::Test {
 protected:
@@ -39,20 +44,41 @@ protected:
         return waitFor([&] { return tmux.screen().find(text) != std::string::npos; }, "\"" + text + "\"");
     }
 
+    // Types the program's command line at a shell with job control. The pane stays afterwards,
+    // and with it what the program left on the screen.
+    void launch(const std::string& config, const std::string& options) {
+        test::writeFile(dir / "config.ini", config);
+        test::writeFile(dir / "launch", "echo $$ >pid; ulimit -c 0; exec " + shellQuote(kBinary) + " " + options + " 2>stderr");
+        fs::remove(dir / "status");
+        if (!std::exchange(shell_started, true)) {
+            tmux.start("cd " + shellQuote(dir.path()) + " && exec env -u XDG_CONFIG_HOME -u OVK_CONFIG -u ENV HOME=. sh -i");
+        }
+        type("printf 'before %s\\n' ovkara; stty -g >modes; sh launch; " + kReport);
+        ASSERT_TRUE(screenShows(" BRISKANE TOWER "));
+    }
+
+    void type(const std::string& line) {
+        tmux.typeText(line);
+        tmux.keys("Enter");
+    }
+
+    // Waits for the shell to get the terminal back, as it was, with this status.
+    void expectBackAtTheShell(int status) {
+        ASSERT_TRUE(waitFor([&] { return !file("status").empty(); }, "exit status"));
+        EXPECT_EQ(file("status"), std::to_string(status) + "\n");
+        EXPECT_EQ(file("modes_after"), file("modes"));
+        EXPECT_TRUE(screenShows("before ovkara"));
+        EXPECT_TRUE(waitFor([&] { return !test::contains(tmux.screen(), "BRISKANE"); }, "normal screen"));
+        EXPECT_EQ(file("stderr"), "");
+    }
+
+    bool shell_started = false;
     test::TempDir dir;
     test::TmuxServer tmux{"dashboard"};
 };
 
 TEST_F(OvkaraDashboardTest, PanelsKeysAndTheTerminalGivenBack) {
-    const std::string d = dir.path().string();
-    test::writeFile(dir / "config.ini", "[General]\ntower_name = Ridge\nimage_interval = 1\n"
-                                        "[Paths]\noutput_dir = " + d + "/img\n");
-    // The shell stays after the program, so the pane and what it shows stay too.
-    tmux.start("echo before ovkara; cd " + shellQuote(d) + " && env -u XDG_CONFIG_HOME -u OVK_CONFIG HOME=" +
-               shellQuote(d) + " " + shellQuote(kBinary) +
-               " --mock-serial --mock-camera --no-mqtt --tui 2>" + shellQuote(d + "/stderr") +
-               "; echo $? >" + shellQuote(d + "/status") + "; exec sleep 600");
-
+    launch("[General]\ntower_name = Ridge\nimage_interval = 1\n[Paths]\noutput_dir = img\n", kSimulated);
     ASSERT_TRUE(screenShows(" BRISKANE TOWER   Ridge  build dev"));
     for (const char* piece : {" MOCK ", " GIMBAL ", " SENSORS  (TH \u00b7 IMU) ", " CAMERA ",
                               " CONNECTIVITY ", " LOG ", " idle ", "0 auto-sweep", " disabled ",
@@ -67,18 +93,47 @@ TEST_F(OvkaraDashboardTest, PanelsKeysAndTheTerminalGivenBack) {
     EXPECT_TRUE(screenShows("last     RGB")) << "a capture reaches the camera panel";
 
     tmux.keys("q");
-    ASSERT_TRUE(waitFor([&] { return !file("status").empty(); }, "exit status"));
-    EXPECT_EQ(file("status"), "0\n");
+    expectBackAtTheShell(0);
+    ASSERT_TRUE(screenShows("[INFO ] [mock] motor controller stopped"));
     const std::string after = tmux.screen();
-    EXPECT_NE(after.find("before ovkara"), std::string::npos) << after;
-    EXPECT_EQ(after.find("BRISKANE"), std::string::npos) << after;
     // Lines logged after the dashboard stopped reach the terminal; "Shutting down" went
     // to the dashboard's own log.
-    EXPECT_NE(after.find("[INFO ] [mock] motor controller stopped"), std::string::npos) << after;
     EXPECT_EQ(after.find("Shutting down"), std::string::npos) << after;
-    EXPECT_EQ(file("stderr"), "");
-    EXPECT_FALSE(test::readFile(dir / "config.ini").empty());
-    EXPECT_TRUE(fs::exists(dir / "img" / "RGB"));
+    const auto images = test::filesIn(dir / "img" / "RGB");
+    ASSERT_FALSE(images.empty());
+    EXPECT_EQ(test::decodeJxlSize(images[0]).width, 480u);
+}
+
+// The null channel used to show as " connected ", beside the broker's address.
+TEST_F(OvkaraDashboardTest, WantedMqttShowsAsDisconnected) {
+    launch("", "--mock-serial --tui");
+    EXPECT_TRUE(screenShows("MQTT      disconnected "));
+}
+
+// Each of these used to close the screen and leave the program running unseen.
+TEST_F(OvkaraDashboardTest, InterruptShutsDownInOrderAndACrashStaysACrash) {
+    launch("", kSimulated);
+    tmux.keys("C-c");
+    expectBackAtTheShell(0);
+    EXPECT_TRUE(screenShows("[mock] motor controller stopped"));
+
+    for (const int signal : {SIGTERM, SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(signal);
+        launch("", kSimulated);
+        ASSERT_EQ(kill(std::stoi(file("pid")), signal), 0);
+        expectBackAtTheShell(signal == SIGTERM ? 0 : 128 + signal);
+    }
+}
+
+TEST_F(OvkaraDashboardTest, SuspendGivesTheTerminalBackAndResumeTakesKeysAgain) {
+    launch("", kSimulated);
+    tmux.keys("C-z");
+    expectBackAtTheShell(128 + SIGTSTP);
+    fs::remove(dir / "status");
+    type("fg; " + kReport);
+    ASSERT_TRUE(screenShows(" BRISKANE TOWER "));
+    tmux.keys("q");
+    expectBackAtTheShell(0);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <regex>
 #include <thread>
+#include <csignal>
+#include <memory>
 
 #include "tests/support/capture.hpp"
 #include "tests/support/e2e.hpp"
@@ -78,6 +80,55 @@ TEST(OvkaraRunTest, HeadlessCaptureWithSimulatedDevices) {
         EXPECT_EQ(size.channels, 3u) << f;
     }
     EXPECT_FALSE(fs::exists(images / "ACR")) << "the simulated camera is camera 0 only";
+}
+
+// The program with an encoder so slow that frames queue up, told to exit after `frames` of them.
+std::unique_ptr<test::ChildProcess> exitWithABacklog(const test::TempDir& dir, std::size_t frames) {
+    test::writeFile(dir / "config.ini", "[Paths]\noutput_dir = .\n");
+    auto child = std::make_unique<test::ChildProcess>(
+        std::vector<std::string>{kBinary, "--mock-serial", "--trace", "all"}, test::isolatedRun(dir.path()));
+    child->write("set camera jxlq 0\nset camera jxle 7\nset fps 100\nstart\n");
+    EXPECT_TRUE(test::eventually([&] { return test::countOf(child->out(), "RX frame") >= frames; }));
+    child->write("exit\n");
+    return child;
+}
+
+// "exit" used to throw away the frames that were still queued.
+TEST(OvkaraRunTest, ExitWritesAndAnnouncesEveryFrameTaken) {
+    test::TempDir dir;
+    const auto child = exitWithABacklog(dir, 5);
+    ASSERT_EQ(child->wait(240s), 0);
+    child->drain();
+    const std::string out = child->out();
+    EXPECT_EQ(test::filesIn(dir / "RGB").size(), test::countOf(out, "RX frame"));
+    EXPECT_EQ(test::countOf(out, "PUB CamEvent"), test::countOf(out, "RX frame"));
+    std::string why;
+    EXPECT_TRUE(test::inOrder(out, {"Shutting down", "[INFO ] Writing ", "PUB CamEvent"}, &why)) << why << out;
+    EXPECT_TRUE(out.ends_with("[mock] motor controller stopped\n")) << out;
+}
+
+TEST(OvkaraRunTest, InterruptWhileQueuedFramesAreWrittenEndsTheProcess) {
+    test::TempDir dir;
+    const auto child = exitWithABacklog(dir, 30);
+    ASSERT_TRUE(child->waitForOut(" queued frames", 60s));
+    child->kill(SIGINT);
+    EXPECT_EQ(child->wait(30s), 128 + SIGINT);
+}
+
+// The dashboard used to spin at the end of its input and to crash on an unreadable one.
+TEST(OvkaraRunTest, DashboardWithoutUsableInputWarnsOnceAndCaptureGoesOn) {
+    for (const std::string input : {"</dev/null", "0>/dev/null", "</", "<&-"}) {
+        SCOPED_TRACE(input);
+        test::TempDir dir;
+        test::writeFile(dir / "config.ini", "[General]\nimage_interval = 1\n[Paths]\noutput_dir = .\n");
+        test::ChildProcess child({"/bin/sh", "-c", "exec \"$0\" --mock-serial --mock-camera --no-mqtt --start --tui " + input, kBinary},
+                                 test::isolatedRun(dir.path()));
+        EXPECT_TRUE(child.waitForOut("[INFO ] Entering control loop", 30s));
+        EXPECT_GE(waitForFiles(dir / "RGB", 1, 60s), 1u);
+        EXPECT_FALSE(test::contains(child.out(), "\x1b")) << "the screen is never entered";
+        EXPECT_TRUE(child.err().ends_with("[WARN ] Dashboard unavailable: standard input has ended or cannot be read; continuing without it\n"));
+        EXPECT_EQ(test::countOf(child.err(), "\n"), 1u) << child.err();
+    }
 }
 
 TEST(OvkaraRunTest, DefaultsWarnAboutMqttAndCameraAndUseTheDefaultOutputDirectory) {

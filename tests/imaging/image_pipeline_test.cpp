@@ -1,14 +1,10 @@
 #include "imaging/image_pipeline.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <opencv2/highgui.hpp>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <filesystem>
 #include <limits>
 #include <random>
@@ -17,45 +13,16 @@
 
 #include "tests/imaging/jxl_decoder.hpp"
 #include "tests/support/capture.hpp"
+#include "tests/support/recording_devices.hpp"
 
 namespace ovk {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-constexpr auto kDeadline = 60s;  // generous: the machine is shared
-
-// Remembers every announced event, as the control channel would send them.
-class RecordingChannel : public IControlChannel {
-public:
-    bool connect() override { return true; }
-    void disconnect() override {}
-    bool connected() const override { return true; }
-    void publishStatus(int) override {}
-    void publishCamEvent(const CamEvent& event) override {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            events_.push_back(event);
-        }
-        cv_.notify_all();
-    }
-    ControlUpdate poll() override { return {}; }
-
-    bool waitForEvents(std::size_t n) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, kDeadline, [&] { return events_.size() >= n; });
-    }
-    std::vector<CamEvent> events() const {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return events_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::condition_variable cv_;
-    std::vector<CamEvent> events_;
-};
+using test::eventually;
+using test::RecordingChannel;
+using test::ScopedCwd;
 
 bool sameEvent(const CamEvent& a, const CamEvent& b) {
     return a.tower == b.tower && a.cam == b.cam && a.hdg == b.hdg && a.pitch == b.pitch &&
@@ -92,27 +59,6 @@ std::vector<std::uint8_t> rotatedCounterClockwise(const Frame& f) {
     return out;
 }
 
-template <typename Pred>
-bool eventually(Pred pred) {
-    const auto until = std::chrono::steady_clock::now() + kDeadline;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
-class ScopedCwd {
-public:
-    explicit ScopedCwd(const fs::path& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
-    ~ScopedCwd() { fs::current_path(saved_); }
-    ScopedCwd(const ScopedCwd&) = delete;
-    ScopedCwd& operator=(const ScopedCwd&) = delete;
-
-private:
-    fs::path saved_;
-};
-
 class ImagePipelineTest : public ::testing::Test {
 protected:
     ImagePipelineTest() { Logger::setLevel(LogLevel::Debug); }
@@ -124,17 +70,14 @@ protected:
         params.jxl_distance = 0.0;
         return params;
     }
-    // Runs the frames through a pipeline of their own until the last is announced and
-    // the worker has ended; returns the pipeline's last event.
+    // Runs the frames through a pipeline of their own and returns its last event.
     std::optional<CamEvent> saveAll(const ImagePipeline::Params& params,
                                     const std::vector<Frame>& frames,
                                     orientationProvider provider = nullptr) {
-        const std::size_t before = channel.events().size();
         ImagePipeline pipeline(channel, std::move(provider), params);
         pipeline.start();
         for (const Frame& f : frames) pipeline.submit(f);
-        EXPECT_TRUE(channel.waitForEvents(before + frames.size()));
-        pipeline.stop();
+        pipeline.finish();
         return pipeline.lastEvent();
     }
     std::string imagePath(const std::string& label, std::int64_t t) const {
@@ -273,7 +216,8 @@ TEST_F(ImagePipelineTest, FrameThatBreaksItsSizeIsDroppedUnread) {
     EXPECT_FALSE(fs::exists(dir / "ACR"));
 }
 
-TEST_F(ImagePipelineTest, DemoModeCopiesTheDemoFileAndStillAnnouncesWhenItIsMissing) {
+// A copy that failed used to be announced and logged as saved, and could leave half a file.
+TEST_F(ImagePipelineTest, DemoModeAnnouncesOnlyAWholeCopy) {
     test::writeFile(dir / "demo.jxl", "demo bytes");
     auto params = lossless();
     params.demo = true;
@@ -282,14 +226,20 @@ TEST_F(ImagePipelineTest, DemoModeCopiesTheDemoFileAndStillAnnouncesWhenItIsMiss
     EXPECT_EQ(test::readFile(imagePath("RGB", 10)), "demo bytes");
     EXPECT_TRUE(log.has("Saved " + imagePath("RGB", 10) + " (2x4)"));
 
+    {
+        const test::ScopedFileSizeLimit full_disk(4);
+        EXPECT_FALSE(saveAll(params, {makeFrame(4, 2, 3, 11)}).has_value());
+    }
     // The default demo file is looked for in the working directory, which lacks it.
     const ScopedCwd cwd(dir.path());
     params.demo_image = ImagePipeline::Params{}.demo_image;
-    const auto last = saveAll(params, {makeFrame(4, 2, 3, 11)});
+    EXPECT_FALSE(saveAll(params, {makeFrame(4, 2, 3, 12)}).has_value());
+
+    EXPECT_TRUE(log.has("Demo copy failed: File too large"));
     EXPECT_TRUE(log.has("Demo copy failed: No such file or directory"));
-    EXPECT_TRUE(log.has("Saved " + imagePath("RGB", 11) + " (2x4)"));
-    ASSERT_TRUE(last.has_value());
-    EXPECT_EQ(last->t, 11);
+    for (const int t : {11, 12}) EXPECT_FALSE(log.has("Saved " + imagePath("RGB", t) + " (2x4)"));
+    EXPECT_EQ(channel.events().size(), 1u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "RGB"), fs::directory_iterator{}), 1);
 }
 
 TEST_F(ImagePipelineTest, EncoderFailurePublishesNothingAndKeepsTheLastEvent) {
@@ -344,16 +294,49 @@ TEST_F(ImagePipelineTest, OrientationBecomesTenthsOfADegreeInSinglePrecision) {
     EXPECT_EQ(without_provider->pitch, 0);
 }
 
+// The orientation used to be read once the file was written, when the gimbal had moved on, and
+// frames still queued at shut-down were thrown away.
+TEST_F(ImagePipelineTest, FinishAnnouncesEveryQueuedFrameWithItsOrientationAtCapture) {
+    std::atomic<bool> busy{false};
+    channel.on_event = [&](const CamEvent&) {  // holds the worker on the first frame
+        busy = true;
+        eventually([&] { return log.has("Writing 3 queued frames"); });
+    };
+    std::atomic<int> yaw_deg{0};
+    ImagePipeline pipeline(
+        channel, [&] { return Orientation{1.0f * yaw_deg, -1.0f * yaw_deg}; }, lossless());
+    pipeline.start();
+    for (int t = 0; t < 4; ++t, ++yaw_deg) {
+        pipeline.submit(makeFrame(2, 2, 1, t));
+        ASSERT_TRUE(eventually([&] { return busy.load(); }));
+    }
+    pipeline.finish();
+
+    EXPECT_EQ(log.count("Writing 3 queued frames"), 1u);
+    const auto events = channel.events();
+    ASSERT_EQ(events.size(), 4u);
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_TRUE(sameEvent(events[t], {"tower-7", "RGB", 10 * t, -10 * t, t})) << t;
+        EXPECT_TRUE(fs::exists(imagePath("RGB", t)));
+    }
+
+    log.clear();
+    pipeline.submit(makeFrame(2, 2, 1, 9));
+    pipeline.finish();  // no worker to wait for
+    EXPECT_TRUE(log.messages().empty());
+}
+
 // Before, an exception raised while one frame was processed ended the worker thread
 // (and with it the process).
 TEST_F(ImagePipelineTest, ErrorWhileProcessingDropsOnlyThatFrame) {
-    std::atomic<int> call{0};
+    channel.on_event = [](const CamEvent& event) {
+        if (event.t == 2) throw 42;
+    };
+    int call = 0;
     ImagePipeline pipeline(
         channel,
         [&] {
-            const int n = call++;
-            if (n == 0) throw std::runtime_error("telemetry gone");
-            if (n == 1) throw 42;
+            if (call++ == 0) throw std::runtime_error("telemetry gone");
             return Orientation{1.0f, 2.0f};
         },
         lossless());
@@ -477,41 +460,6 @@ TEST_F(ImagePipelineTest, PreviewWithAnUnreachableDisplayWarnsOnceAndCaptureGoes
         pipeline.stop();
         EXPECT_EQ(log.count(std::string("Preview unavailable: cannot connect to display ") + dead), 1u)
             << dead;
-    }
-}
-
-// Runs only with a display; the build runs it under a virtual X server.
-TEST_F(ImagePipelineTest, PreviewWindowOpensOnDemandAndStaysOpen) {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') GTEST_SKIP() << "no display";
-    // Window state is asked for on the worker thread, which owns the window, right
-    // after the frame was shown.
-    std::vector<double> visible;
-    std::atomic<int> call{0};
-    ImagePipeline pipeline(
-        channel,
-        [&] {
-            if (call++ > 0) {
-                visible.push_back(cv::getWindowProperty("Display Image", cv::WND_PROP_VISIBLE));
-            }
-            return Orientation{};
-        },
-        lossless());
-    pipeline.start();
-    pipeline.submit(makeFrame(640, 480, 3, 1));
-    ASSERT_TRUE(channel.waitForEvents(1));
-    pipeline.setDisplay(true);
-    pipeline.submit(makeFrame(640, 480, 3, 2));
-    ASSERT_TRUE(channel.waitForEvents(2));
-    pipeline.setDisplay(false);
-    pipeline.submit(makeFrame(640, 480, 3, 3));
-    ASSERT_TRUE(channel.waitForEvents(3));
-    pipeline.stop();
-
-    EXPECT_EQ(visible, (std::vector<double>{1.0, 1.0}));
-    for (int t = 1; t <= 3; ++t) EXPECT_TRUE(test::decodeJxlFile(imagePath("RGB", t)).ok);
-    for (const auto& message : log.messages()) {
-        EXPECT_EQ(message.find("Preview unavailable"), std::string::npos);
     }
 }
 

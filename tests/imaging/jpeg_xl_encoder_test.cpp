@@ -1,14 +1,13 @@
 #include "imaging/jpeg_xl_encoder.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <random>
 #include <thread>
 #include <vector>
+#include <cmath>
 
 #include "tests/imaging/jxl_decoder.hpp"
 #include "tests/support/capture.hpp"
@@ -104,6 +103,20 @@ TEST_F(JpegXlEncoderTest, DistanceAndEffortReachTheLibrary) {
     EXPECT_NE(test::readFile(dir / "lossy.jxl"), test::readFile(dir / "lossy7.jxl"));
 }
 
+// A NaN distance used to fail the encode at low efforts and to kill the process at higher ones.
+TEST_F(JpegXlEncoderTest, AnyDistanceGivesAnImageAndTheLibraryStaysSilent) {
+    const auto pixels = noise(64, 48, 3, 9);
+    for (const int effort : {JpegXlEncoder::kMinEffort, 3, 5, JpegXlEncoder::kMaxEffort}) {
+        for (const float distance : {NAN, INFINITY, -1.0f, 26.0f, 1e-30f, 25.0f}) {
+            SCOPED_TRACE(::testing::Message() << "effort " << effort << ", distance " << distance);
+            test::FdCapture errors(2);
+            EXPECT_TRUE(encode(dir / "a.jxl", pixels, 64, 48, 3, distance, effort));
+            EXPECT_EQ(errors.release(), "");
+            EXPECT_TRUE(test::decodeJxlFile(dir / "a.jxl").ok);
+        }
+    }
+}
+
 TEST_F(JpegXlEncoderTest, TinyAndLargeImagesComeOutWhole) {
     const std::vector<std::uint8_t> one{200};
     ASSERT_TRUE(encode(dir / "tiny.jxl", one, 1, 1, 1));
@@ -152,28 +165,6 @@ TEST_F(JpegXlEncoderTest, ExistingFileIsReplaced) {
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"a.jxl"});
 }
 
-// Lowers this process's file-size limit, as a full disk would stop a write part way.
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG
-        rlimit lowered = saved_;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~ScopedFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
-    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*old_handler_)(int) = SIG_DFL;
-};
-
 // Before, a write that ran out of space left a truncated file under the image's name
 // (in place of the earlier image), which a consumer would take for a capture.
 TEST_F(JpegXlEncoderTest, FailedWriteKeepsTheEarlierFileAndLeavesNoPartialOne) {
@@ -184,7 +175,7 @@ TEST_F(JpegXlEncoderTest, FailedWriteKeepsTheEarlierFileAndLeavesNoPartialOne) {
 
     const auto large = noise(256, 256, 3, 5);
     {
-        const ScopedFileSizeLimit limit(4096);
+        const test::ScopedFileSizeLimit limit(4096);
         EXPECT_FALSE(encode(path, large, 256, 256, 3));
     }
     EXPECT_EQ(log.messages(), std::vector<std::string>{"Could not write " + path.string()});
