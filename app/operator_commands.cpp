@@ -1,7 +1,6 @@
 #include "app/operator_commands.hpp"
 
 #include <cmath>
-#include <limits>
 #include <thread>
 
 #include "core/capture_scheduler.hpp"
@@ -9,9 +8,12 @@
 #include "core/device_interfaces.hpp"
 #include "core/logger.hpp"
 #include "imaging/image_pipeline.hpp"
+#include "imaging/jpeg_xl_encoder.hpp"
 
 namespace ovk {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kAllCategories = static_cast<std::uint32_t>(LogCat::All);
 
@@ -37,41 +39,38 @@ void traceCommand(const Command& cmd) {
     LOG_INFO << "trace categories: " << traceNames(Logger::categories());
 }
 
-// An effort outside the int range saturates; a NaN has no meaning and is refused.
-bool effortFrom(double value, int& effort) {
-    if (std::isnan(value)) return false;
-    if (value >= static_cast<double>(std::numeric_limits<int>::max())) {
-        effort = std::numeric_limits<int>::max();
-    } else if (value <= static_cast<double>(std::numeric_limits<int>::min())) {
-        effort = std::numeric_limits<int>::min();
+void setDistance(ImagePipeline& pipeline, const Command& cmd) {
+    if (JpegXlEncoder::acceptsDistance(cmd.value)) {
+        pipeline.setJxlDistance(cmd.value);
     } else {
-        effort = static_cast<int>(value);  // truncates toward zero
+        LOG_WARN << "'set camera jxlq' must be from 0 to " << JpegXlEncoder::kMaxDistance
+                 << ", got '" << cmd.value_text << "'; keeping " << pipeline.jxlDistance();
     }
-    return true;
+}
+
+void setEffort(ImagePipeline& pipeline, const Command& cmd) {
+    const double effort = std::trunc(cmd.value);
+    if (effort >= JpegXlEncoder::kMinEffort && effort <= JpegXlEncoder::kMaxEffort) {
+        pipeline.setJxlEffort(static_cast<int>(effort));
+    } else {
+        LOG_WARN << "'set camera jxle' must be from " << JpegXlEncoder::kMinEffort << " to "
+                 << JpegXlEncoder::kMaxEffort << ", got '" << cmd.value_text << "'; keeping "
+                 << pipeline.jxlEffort();
+    }
 }
 
 void setCameraCommand(CommandTargets& t, const Command& cmd) {
-    const std::string& option = cmd.option;
-    if (option == "display") {
+    if (cmd.option == "display") {
         t.pipeline.setDisplay(cmd.value != 0.0);
-        return;
+    } else if (cmd.option == "fps" && cmd.has_value) {
+        t.camera.setFrameRate(cmd.value);
+    } else if (cmd.option == "jxlq" && cmd.has_value) {
+        setDistance(t.pipeline, cmd);
+    } else if (cmd.option == "jxle" && cmd.has_value) {
+        setEffort(t.pipeline, cmd);
+    } else {
+        LOG_WARN << "unknown 'set camera' option: " << cmd.option;
     }
-    if (cmd.has_value) {
-        if (option == "fps") {
-            t.camera.setFrameRate(cmd.value);
-            return;
-        }
-        if (option == "jxlq") {
-            t.pipeline.setJxlDistance(cmd.value);
-            return;
-        }
-        int effort = 0;
-        if (option == "jxle" && effortFrom(cmd.value, effort)) {
-            t.pipeline.setJxlEffort(effort);
-            return;
-        }
-    }
-    LOG_WARN << "unknown 'set camera' option: " << option;
 }
 
 void setCommand(CommandTargets& t, const Command& cmd) {
@@ -81,7 +80,8 @@ void setCommand(CommandTargets& t, const Command& cmd) {
         t.scheduler.setImageRate(cmd.value);
         LOG_INFO << "capture rate set to " << cmd.value << " img/s";
     } else if (cmd.device == "motorctl") {
-        t.motor.sendCommand(cmd.option);
+        const bool both = !cmd.option.empty() && cmd.has_value;
+        t.motor.sendCommand(cmd.option + (both ? " " : "") + cmd.value_text);
     } else {
         LOG_WARN << "unknown 'set' target: " << cmd.device;
     }
@@ -95,6 +95,34 @@ bool bothReady(const MotorTelemetry& t) {
 bool anyError(const MotorTelemetry& t) {
     return t.yaw.state == AxisState::Error ||
            (t.pitch_present && t.pitch.state == AxisState::Error);
+}
+
+// An axis still Ready has not begun homing yet.
+void waitForHomingToBegin(IMotorController& motor, const std::atomic<bool>& running,
+                          const InitTiming& timing) {
+    const auto deadline = Clock::now() + timing.begin_deadline;
+    while (running && Clock::now() < deadline) {
+        std::this_thread::sleep_for(timing.begin_poll);
+        if (!bothReady(motor.telemetry())) return;
+    }
+}
+
+void waitForHomingToEnd(IMotorController& motor, const std::atomic<bool>& running,
+                        const InitTiming& timing) {
+    const auto deadline = Clock::now() + timing.end_deadline;
+    while (running && Clock::now() < deadline) {
+        std::this_thread::sleep_for(timing.end_poll);
+        const MotorTelemetry t = motor.telemetry();
+        if (anyError(t)) {
+            LOG_WARN << "Homing reported ERROR state; check the gimbal";
+            return;
+        }
+        if (bothReady(t)) {
+            LOG_INFO << "Gimbal homed (both axes READY)";
+            return;
+        }
+    }
+    if (running) LOG_WARN << "Homing timed out; check the gimbal";
 }
 
 }  // namespace
@@ -152,33 +180,12 @@ void handleCommand(CommandTargets& t, const std::string& line) {
 
 void runInitSequence(IMotorController& motor, const std::atomic<bool>& running,
                      const InitTiming& timing) {
-    using Clock = std::chrono::steady_clock;
     LOG_INFO << "Running gimbal init sequence (enable + home)";
     motor.sendCommand("ENABLE Y");
     motor.sendCommand("ENABLE P");
     motor.sendCommand("HOME");
-
-    // An axis still Ready has not begun homing yet.
-    auto deadline = Clock::now() + timing.begin_deadline;
-    while (running.load() && Clock::now() < deadline) {
-        std::this_thread::sleep_for(timing.begin_poll);
-        if (!bothReady(motor.telemetry())) break;
-    }
-
-    deadline = Clock::now() + timing.end_deadline;
-    while (running.load() && Clock::now() < deadline) {
-        std::this_thread::sleep_for(timing.end_poll);
-        const MotorTelemetry t = motor.telemetry();
-        if (anyError(t)) {
-            LOG_WARN << "Homing reported ERROR state; check the gimbal";
-            break;
-        }
-        if (bothReady(t)) {
-            LOG_INFO << "Gimbal homed (both axes READY)";
-            break;
-        }
-    }
-
+    waitForHomingToBegin(motor, running, timing);
+    waitForHomingToEnd(motor, running, timing);
     motor.sendCommand("SPEED Y 50000");
     motor.sendCommand("SPEED P 150000");
     LOG_INFO << "Gimbal init finished";

@@ -40,6 +40,7 @@ Command parseCommand(const std::string& line) {
     std::size_t option_end = words.size();
     if (words.size() >= 3 && wholeNumber(words.back(), cmd.value)) {
         cmd.has_value = true;
+        cmd.value_text = words.back();
         --option_end;
     }
     for (std::size_t i = 2; i < option_end; ++i) {

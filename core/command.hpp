@@ -12,6 +12,7 @@ struct Command {
     std::string option;  // words 3.. less a trailing value, joined by single blanks
     double value = 0.0;
     bool has_value = false;  // three or more words, the last wholly a number
+    std::string value_text;  // the value as it was typed
 
     bool empty() const { return verb.empty(); }
 };

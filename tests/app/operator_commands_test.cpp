@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
-
 #include "core/capture_scheduler.hpp"
 #include "core/logger.hpp"
 #include "imaging/image_pipeline.hpp"
@@ -178,8 +175,6 @@ TEST_F(OperatorCommandsTest, SetCameraOptions) {
     EXPECT_EQ(pipeline.jxlDistance(), 0.5);
     run("set camera jxle 7.9");
     EXPECT_EQ(pipeline.jxlEffort(), 7);
-    run("set camera jxle -2.9");
-    EXPECT_EQ(pipeline.jxlEffort(), -2);
     run("set camera display 1");
     EXPECT_TRUE(pipeline.display());
     run("set camera display");
@@ -203,32 +198,44 @@ TEST_F(OperatorCommandsTest, SetCameraOptions) {
                                   "unknown 'set camera' option: ",
                               }));
     EXPECT_EQ(pipeline.jxlDistance(), 0.5);
-    EXPECT_EQ(pipeline.jxlEffort(), -2);
+    EXPECT_EQ(pipeline.jxlEffort(), 7);
 }
 
-// An effort beyond the int range used to be an undefined conversion; it now saturates,
-// and a not-a-number effort is refused like a missing number.
-TEST_F(OperatorCommandsTest, EffortOutOfIntRangeSaturates) {
-    run("set camera jxle 1e12");
-    EXPECT_EQ(pipeline.jxlEffort(), std::numeric_limits<int>::max());
-    run("set camera jxle -inf");
-    EXPECT_EQ(pipeline.jxlEffort(), std::numeric_limits<int>::min());
-    run("set camera jxle 3");
-    log.clear();
-    run("set camera jxle nan");
-    EXPECT_EQ(pipeline.jxlEffort(), 3);
-    EXPECT_EQ(log.messages(), std::vector<std::string>{"unknown 'set camera' option: jxle"});
+// These used to be taken without a word; a NaN distance then lost every frame or killed the process.
+TEST_F(OperatorCommandsTest, EncoderSettingsOutOfRangeAreRefused) {
+    for (const std::string value : {"nan", "-1", "25.01", "26", "inf"}) {
+        log.clear();
+        run("set camera jxlq " + value);
+        EXPECT_EQ(log.messages(), std::vector<std::string>{"'set camera jxlq' must be from 0 to 25, got '" + value + "'; keeping 2"});
+        EXPECT_EQ(pipeline.jxlDistance(), 2.0);
+    }
+    for (const std::string value : {"nan", "0", "0.9", "-2.9", "10", "99", "1e12", "-inf"}) {
+        log.clear();
+        run("set camera jxle " + value);
+        EXPECT_EQ(log.messages(), std::vector<std::string>{"'set camera jxle' must be from 1 to 9, got '" + value + "'; keeping 3"});
+        EXPECT_EQ(pipeline.jxlEffort(), 3);
+    }
+    EXPECT_EQ(log.entries().at(0).level, LogLevel::Warn);
+
+    for (const auto& [distance, effort] : {std::pair{0, 1}, std::pair{25, 9}}) {
+        run("set camera jxlq " + std::to_string(distance));
+        run("set camera jxle " + std::to_string(effort));
+        EXPECT_EQ(pipeline.jxlDistance(), distance);
+        EXPECT_EQ(pipeline.jxlEffort(), effort);
+    }
 }
 
-TEST_F(OperatorCommandsTest, SetMotorctlSendsTheOptionWords) {
+// A trailing number used to be dropped: "SPEED Y 50000" went out as "SPEED Y".
+TEST_F(OperatorCommandsTest, SetMotorctlSendsEveryWordAsTyped) {
     run("set motorctl HOME");
     run("set motorctl SPEED Y 50000");
     run("set motorctl kd180");
     run("set   motorctl   RESET   now ");
     run("set motorctl");
     run("set motorctl 5");
+    run("set motorctl MOVE  Y\t+0012345678901234567890.50 ");
     EXPECT_EQ(motor.sent(),
-              (std::vector<std::string>{"HOME", "SPEED Y", "kd180", "RESET now", "", ""}));
+              (std::vector<std::string>{"HOME", "SPEED Y 50000", "kd180", "RESET now", "", "5", "MOVE Y +0012345678901234567890.50"}));
     EXPECT_TRUE(log.entries().empty());
 }
 
@@ -273,8 +280,8 @@ TEST(InitSequenceTest, Outcomes) {
              return t;
          },
          homed},
-        {"no telemetry at all: the end wait runs out silently", [](int) { return MotorTelemetry{}; },
-         {"Running gimbal init sequence (enable + home)", "Gimbal init finished"}},
+        {"no telemetry at all: the end wait runs out", [](int) { return MotorTelemetry{}; },
+         {"Running gimbal init sequence (enable + home)", "Homing timed out; check the gimbal", "Gimbal init finished"}},
     };
     for (const auto& c : cases) {
         test::RecordingMotor motor;
@@ -312,6 +319,7 @@ TEST(InitSequenceTest, StopsWaitingWhenNotRunning) {
     EXPECT_EQ(motor.telemetry_reads, 0);
     EXPECT_EQ(motor.sent().size(), 5u);
     EXPECT_TRUE(log.has("Gimbal init finished"));
+    EXPECT_FALSE(log.has("Homing timed out; check the gimbal"));
 }
 
 TEST(InitSequenceTest, RealTimingWithAControllerThatHomesQuickly) {
