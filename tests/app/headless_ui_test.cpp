@@ -8,41 +8,38 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+#include <set>
+#include <algorithm>
+
+#include "tests/support/capture.hpp"
 
 namespace ovk {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using test::eventually;
 
-constexpr auto kDeadline = 10s;
-
-bool waitFor(const std::function<bool()>& condition) {
-    const auto until = Clock::now() + kDeadline;
-    while (!condition()) {
-        if (Clock::now() > until) return false;
-        std::this_thread::sleep_for(5ms);
+std::set<std::string> threadIds() {
+    std::set<std::string> ids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        ids.insert(entry.path().filename());
     }
-    return true;
-}
-
-std::size_t threadCount() {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/task"))
-        ++n;
-    return n;
+    return ids;
 }
 
 bool threadAlive(pid_t tid) {
     return std::filesystem::exists("/proc/self/task/" + std::to_string(tid));
+}
+
+bool threadAsleep(pid_t tid) {
+    return test::contains(test::readFile("/proc/self/task/" + std::to_string(tid) + "/stat"), ") S ");
 }
 
 // What the sink received, and on which thread.
@@ -50,6 +47,7 @@ struct Received {
     std::mutex mutex;
     std::vector<std::string> lines;
     std::atomic<pid_t> tid{0};
+    std::atomic<bool> thread_ended{false};
 
     std::vector<std::string> snapshot() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -116,9 +114,9 @@ TEST_F(HeadlessUiTest, LinesArriveInOrderAndUnchanged) {
     const std::string long_line(200000, 'x');  // longer than any pipe or read buffer
     type("set fps 5\n\n\nexit\r\n   \n  lead and trail  \n");
     type("spl");
-    ASSERT_TRUE(waitFor([&] { return received->size() == 4; }));
+    ASSERT_TRUE(eventually([&] { return received->size() == 4; }));
     type("it\n" + long_line + "\n\t\n");
-    ASSERT_TRUE(waitFor([&] { return received->size() == 7; }));
+    ASSERT_TRUE(eventually([&] { return received->size() == 7; }));
     EXPECT_EQ(received->snapshot(),
               (std::vector<std::string>{"set fps 5", "exit\r", "   ", "  lead and trail  ", "split",
                                         long_line, "\t"}));
@@ -128,32 +126,42 @@ TEST_F(HeadlessUiTest, LinesArriveInOrderAndUnchanged) {
 // The last line reaches the sink only once the reader has met the end of input, so the
 // end is known when stop() is called and stop() must wait for the reader to finish.
 TEST_F(HeadlessUiTest, StopAtEndOfInputEndsTheReader) {
+    // Takes its time to end, so that a stop() that does not wait would return before it.
+    struct EndOfThread {
+        std::shared_ptr<Received> received;
+        ~EndOfThread() {
+            std::this_thread::sleep_for(200ms);
+            received->thread_ended = true;
+        }
+    };
     auto received = std::make_shared<Received>();
     HeadlessUi ui;
-    ui.start({}, recordInto(received));
+    ui.start({}, [received](const std::string& line) {
+        thread_local const EndOfThread end{received};
+        recordInto(received)(line);
+    });
     type("first\nno line feed");
     closeWriter();
-    ASSERT_TRUE(waitFor([&] { return received->size() == 2; }));
+    ASSERT_TRUE(eventually([&] { return received->size() == 2; }));
     EXPECT_EQ(received->snapshot(), (std::vector<std::string>{"first", "no line feed"}));
 
     const auto before = Clock::now();
     ui.stop();
     EXPECT_LT(Clock::now() - before, 5s);  // about 500 ms at the most; generous for a busy machine
-    // Joined, not left behind: the thread is gone the moment stop() returns.
-    EXPECT_FALSE(threadAlive(received->tid));
+    EXPECT_TRUE(received->thread_ended) << "joined, not left behind";
     ui.stop();
 }
 
 TEST_F(HeadlessUiTest, StopAfterInputEndedWithoutAnyLine) {
     closeWriter();
     std::thread([] {}).join();  // a sanitizer runtime starts its own thread with the first one
-    const std::size_t threads = threadCount();
+    // Not a count: a joined thread can stay listed for a moment.
+    const std::set<std::string> before = threadIds();
     HeadlessUi ui;
     ui.start({}, [](const std::string&) { ADD_FAILURE() << "no line was typed"; });
-    std::this_thread::sleep_for(
-        50ms);  // let the reader meet the end; correctness does not depend on it
+    std::this_thread::sleep_for(50ms);  // lets the reader meet the end; not needed to pass
     ui.stop();
-    EXPECT_TRUE(waitFor([&] { return threadCount() == threads; }));
+    EXPECT_TRUE(eventually([&] { return std::ranges::includes(before, threadIds()); }));
 }
 
 // With input open and idle the reader stays blocked in its read; stop() must not wait
@@ -165,7 +173,9 @@ TEST_F(HeadlessUiTest, StopWithIdleInputReturnsAtOnceAndLateLinesReachNoSink) {
     auto ui = std::make_unique<HeadlessUi>();
     ui->start({}, recordInto(received));
     type("before\n");
-    ASSERT_TRUE(waitFor([&] { return received->size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return received->size() == 1; }));
+    // A reader that met stop() before its next read would simply end.
+    ASSERT_TRUE(eventually([&] { return threadAsleep(received->tid); }));
 
     const auto before = Clock::now();
     ui->stop();
@@ -175,8 +185,8 @@ TEST_F(HeadlessUiTest, StopWithIdleInputReturnsAtOnceAndLateLinesReachNoSink) {
     EXPECT_EQ(received.use_count(), 1) << "the sink is freed by stop, not by the reader";
 
     type("after stop\n");
-    EXPECT_TRUE(waitFor([&] { return unread() == 0; }));
-    EXPECT_TRUE(waitFor([&] { return !threadAlive(received->tid); }));
+    EXPECT_TRUE(eventually([&] { return unread() == 0; }));
+    EXPECT_TRUE(eventually([&] { return !threadAlive(received->tid); }));
     EXPECT_EQ(received->snapshot(), std::vector<std::string>{"before"});
 }
 
@@ -217,7 +227,7 @@ TEST_F(HeadlessUiTest, EmptySinkReadsAndDropsLines) {
     HeadlessUi ui;
     ui.start({}, {});
     type("one\ntwo\n");
-    EXPECT_TRUE(waitFor([&] { return unread() == 0; }));
+    EXPECT_TRUE(eventually([&] { return unread() == 0; }));
     ui.stop();
 }
 

@@ -253,13 +253,13 @@ MotorTelemetry states(AxisState yaw, std::optional<AxisState> pitch) {
 TEST(InitSequenceTest, Outcomes) {
     const InitTiming fast{std::chrono::milliseconds(300), std::chrono::milliseconds(10),
                           std::chrono::milliseconds(600), std::chrono::milliseconds(25)};
-    const std::vector<std::string> homed = {"Running gimbal init sequence (enable + home)",
-                                            "Gimbal homed (both axes READY)",
-                                            "Gimbal init finished"};
+    const char* const homed = "Gimbal homed (both axes READY)";
+    const char* const failed = "Homing reported ERROR state; check the gimbal";
+    const char* const timed_out = "Homing timed out; check the gimbal";
     struct Case {
         const char* name;
         std::function<MotorTelemetry(int)> script;
-        std::vector<std::string> messages;
+        const char* outcome;
     };
     const Case cases[] = {
         {"yaw homes, then ready, no pitch",
@@ -267,12 +267,17 @@ TEST(InitSequenceTest, Outcomes) {
          homed},
         {"both ready at once: the begin wait runs out",
          [](int) { return states(AxisState::Ready, AxisState::Ready); }, homed},
+        {"yaw is ready while the pitch never ends homing",
+         [](int) { return states(AxisState::Ready, AxisState::Homing); }, timed_out},
+        {"pitch is ready while the yaw never ends homing",
+         [](int) { return states(AxisState::Homing, AxisState::Ready); }, timed_out},
+        {"yaw error ends the wait",
+         [](int) { return states(AxisState::Error, AxisState::Ready); }, failed},
         {"pitch error ends the wait",
          [](int n) {
              return states(AxisState::Homing, n < 3 ? AxisState::Homing : AxisState::Error);
          },
-         {"Running gimbal init sequence (enable + home)",
-          "Homing reported ERROR state; check the gimbal", "Gimbal init finished"}},
+failed},
         {"an error on a pitch that is not present counts for nothing",
          [](int n) {
              MotorTelemetry t = states(n < 5 ? AxisState::Homing : AxisState::Ready, std::nullopt);
@@ -281,7 +286,7 @@ TEST(InitSequenceTest, Outcomes) {
          },
          homed},
         {"no telemetry at all: the end wait runs out", [](int) { return MotorTelemetry{}; },
-         {"Running gimbal init sequence (enable + home)", "Homing timed out; check the gimbal", "Gimbal init finished"}},
+timed_out},
     };
     for (const auto& c : cases) {
         test::RecordingMotor motor;
@@ -289,7 +294,7 @@ TEST(InitSequenceTest, Outcomes) {
         std::atomic<bool> running{true};
         LogRecorder log;
         runInitSequence(motor, running, fast);
-        EXPECT_EQ(log.messages(), c.messages) << c.name;
+        EXPECT_EQ(log.messages(), (std::vector<std::string>{"Running gimbal init sequence (enable + home)", c.outcome, "Gimbal init finished"})) << c.name;
         EXPECT_EQ(motor.sent(), (std::vector<std::string>{"ENABLE Y", "ENABLE P", "HOME",
                                                           "SPEED Y 50000", "SPEED P 150000"}))
             << c.name;

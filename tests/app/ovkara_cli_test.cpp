@@ -1,6 +1,5 @@
 // The program's command line as a user meets it: help, argument errors, the
 // configuration search and configuration errors, each with its exact output and exit code.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -148,19 +147,21 @@ TEST(OvkaraCliTest, FatalErrorStopsWhatWasStarted) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the thread sanitizer needs threads of its own";
 #else
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+    // With a process limit of one the program's first thread fails to start. Root is exempt from
+    // that limit and drops to another user, who gets a copy: the build tree may be closed to them.
     test::TempDir dir;
-    fs::permissions(dir.path(), fs::perms::all);
-    test::writeFile(dir / "config.ini", "[Paths]\noutput_dir = " + (dir / "img").string() + "\n");
-    fs::permissions(dir / "config.ini", fs::perms::all);
-    // A helper shell drops to an unprivileged user with a process limit of one, so the
-    // program's first thread fails to start.
+    test::writeFile(dir / "config.ini", "");
+    fs::copy_file(kBinary, dir / "ovkara");
+    for (const fs::path& path : {dir.path(), dir / "config.ini", dir / "ovkara"}) {
+        fs::permissions(path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    }
+    std::vector<std::string> command{"/bin/bash", "-c", "ulimit -u 1 && exec ./ovkara --mock-serial --mock-camera --no-mqtt --no-tui"};
+    if (geteuid() == 0) {
+        command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+    }
     auto env = test::isolatedRun(dir.path());
     env.env["ASAN_OPTIONS"] = "detect_leaks=0";
-    const auto r = runChild({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                             "--", "/bin/bash", "-c", "ulimit -u 1 && exec \"$0\" --mock-serial --mock-camera --no-mqtt --no-tui",
-                             kBinary},
-                            env);
+    const auto r = runChild(command, env);
     EXPECT_EQ(r.code, 1) << r.out << r.err;
     EXPECT_EQ(r.err.rfind("Fatal error: ", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

@@ -104,6 +104,28 @@ TEST_F(OvkaraDashboardTest, PanelsKeysAndTheTerminalGivenBack) {
     EXPECT_EQ(test::decodeJxlSize(images[0]).width, 480u);
 }
 
+// No option is given, and every value differs from its default and from its neighbours.
+TEST_F(OvkaraDashboardTest, ConfigurationFileAloneDrivesTheRun) {
+    test::writeFile(dir / "grid.csv", "-50,40\n");
+    launch("[General]\ntower_name = Crag\nimage_interval = 2\n"
+           "[Network]\ntrelm_server_ip = 10.1.2.3\n"
+           "[Camera]\nid_Cam1 = a\nid_Cam3 = b\n"
+           "[Paths]\noutput_dir = shots\n"
+           "[Features]\nenable_mqtt = false\nmock_camera = true\nmock_serial = true\n"
+           "[Logging]\nlevel = debug\ntrace = serial\n"
+           "[UI]\nenable_tui = true\n"
+           "[Motor]\nyaw_counts_per_deg = 200\nyaw_zero_count = 700\nyaw_min_deg = -30\n"
+           "pitch_counts_per_deg = -80\npitch_zero_count = 60\npitch_max_deg = 12.5\n"
+           "[Scan]\ngrid_file = grid.csv\n", "");
+    tmux.keys("s");
+    for (const char* piece : {" TOWER   Crag ", " MOCK ", "cameras  2 ", "0.500000 img/s", " disabled ", "10.1.2.3",
+          "[SERIAL] TX MOVE -5300,-940", "last     RGB  -30.0\u00b0 / 12.5\u00b0", "[DEBUG] Saved shots/RGB/"}) {
+        ASSERT_TRUE(screenShows(piece));
+    }
+    tmux.keys("q");
+    expectBackAtTheShell(0);  // and without a warning about MQTT or the camera
+}
+
 // The null channel used to show as " connected ", beside the broker's address.
 TEST_F(OvkaraDashboardTest, WantedMqttShowsAsDisconnected) {
     launch("", "--mock-serial --tui");

@@ -19,12 +19,8 @@ using namespace std::chrono_literals;
 
 const std::string kBinary = OVK_BINARY;
 
-std::size_t waitForFiles(const fs::path& dir, std::size_t count, std::chrono::seconds deadline) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (test::filesIn(dir).size() < count && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(50ms);
-    }
-    return test::filesIn(dir).size();
+bool waitForFiles(const fs::path& dir, std::size_t count) {
+    return test::eventually([&] { return test::filesIn(dir).size() >= count; });
 }
 
 std::int64_t wallMs() {
@@ -39,14 +35,14 @@ TEST(OvkaraRunTest, HeadlessCaptureWithSimulatedDevices) {
     test::writeFile(dir / "config.ini",
                     "[General]\ntower_name = Briskane\nimage_interval = 60\n"
                     "[Paths]\noutput_dir = " + images.string() + "\n"
-                    "[Scan]\nyaw_intervals = 3\npitch_levels = 0,20\n");
+                    "[Scan]\nyaw_intervals = 3\npitch_levels = 0,20\n"
+                    "[UI]\nenable_tui = true\n");  // which --no-tui overrides
     const std::int64_t started_ms = wallMs();
     test::ChildProcess child({kBinary, "--mock-serial", "--mock-camera", "--no-mqtt", "--no-tui"},
                              test::isolatedRun(dir.path()));
     ASSERT_TRUE(child.waitForOut("Entering control loop (type 'exit' to quit)", 30s)) << child.err();
     child.write("set fps 20\nstart\n");
-    const std::size_t made = waitForFiles(images / "RGB", 4, 60s);
-    EXPECT_GE(made, 4u) << child.out() << child.err();
+    EXPECT_TRUE(waitForFiles(images / "RGB", 4)) << child.out() << child.err();
     ASSERT_EQ(test::exitAndWait(child), 0) << "the program must end with 0 after exit";
     const std::int64_t ended_ms = wallMs();
 
@@ -66,7 +62,7 @@ TEST(OvkaraRunTest, HeadlessCaptureWithSimulatedDevices) {
         << why << "\n" << child.out();
     EXPECT_EQ(child.err(), "") << "no warning with the simulated devices chosen";
 
-    const auto files = test::filesIn(images / "RGB");
+    const std::vector<fs::path> files(fs::directory_iterator(images / "RGB"), {});
     ASSERT_FALSE(files.empty());
     const std::regex name(R"(^\d{13}\.jxl$)");
     for (const auto& f : files) {
@@ -124,7 +120,7 @@ TEST(OvkaraRunTest, DashboardWithoutUsableInputWarnsOnceAndCaptureGoesOn) {
         test::ChildProcess child({"/bin/sh", "-c", "exec \"$0\" --mock-serial --mock-camera --no-mqtt --start --tui " + input, kBinary},
                                  test::isolatedRun(dir.path()));
         EXPECT_TRUE(child.waitForOut("[INFO ] Entering control loop", 30s));
-        EXPECT_GE(waitForFiles(dir / "RGB", 1, 60s), 1u);
+        EXPECT_TRUE(waitForFiles(dir / "RGB", 1));
         EXPECT_FALSE(test::contains(child.out(), "\x1b")) << "the screen is never entered";
         EXPECT_TRUE(child.err().ends_with("[WARN ] Dashboard unavailable: standard input has ended or cannot be read; continuing without it\n"));
         EXPECT_EQ(test::countOf(child.err(), "\n"), 1u) << child.err();
@@ -134,10 +130,11 @@ TEST(OvkaraRunTest, DashboardWithoutUsableInputWarnsOnceAndCaptureGoesOn) {
 TEST(OvkaraRunTest, DefaultsWarnAboutMqttAndCameraAndUseTheDefaultOutputDirectory) {
     test::TempDir dir;
     test::writeFile(dir / "config.ini", "[General]\nimage_interval = 1\n[Scan]\nyaw_intervals = 2\n");
-    test::ChildProcess child({kBinary, "--mock-serial", "--start", "--no-tui"},
+    test::writeFile(dir / "test_smoke.jxl", "demo bytes");
+    test::ChildProcess child({kBinary, "--mock-serial", "--start", "--demo"},
                              test::isolatedRun(dir.path()));
     const fs::path images = dir / "data" / "ovkara" / "images" / "RGB";  // under XDG_DATA_HOME
-    EXPECT_GE(waitForFiles(images, 1, 60s), 1u) << child.out() << child.err();
+    EXPECT_TRUE(waitForFiles(images, 1)) << child.out() << child.err();
     ASSERT_EQ(test::exitAndWait(child), 0) << "the program must end with 0 after exit";
     std::string why;
     EXPECT_TRUE(test::inOrder(child.err(),
@@ -146,6 +143,7 @@ TEST(OvkaraRunTest, DefaultsWarnAboutMqttAndCameraAndUseTheDefaultOutputDirector
                               &why))
         << why << "\n" << child.err();
     EXPECT_NE(child.out().find("[INFO ] Capture started\n"), std::string::npos);
+    for (const auto& file : test::filesIn(images)) EXPECT_TRUE(test::readFile(file) == "demo bytes");
 }
 
 TEST(OvkaraRunTest, BadGridFileDisablesTheSweepButTheProgramRuns) {
@@ -155,7 +153,7 @@ TEST(OvkaraRunTest, BadGridFileDisablesTheSweepButTheProgramRuns) {
                                             (dir / "img").string() + "\n[Scan]\ngrid_file = " +
                                             missing.string() + "\n");
     test::ChildProcess child({kBinary, "--mock-serial", "--mock-camera", "--no-mqtt", "--no-tui",
-                              "--start", "--log-level", "bogus", "--trace", "control,nope"},
+                              "--start", "--log-level", "bogus", "--trace", "serial,control,nope"},
                              test::isolatedRun(dir.path()));
     ASSERT_TRUE(child.waitForOut("Entering control loop", 30s)) << child.err();
     std::this_thread::sleep_for(2500ms);  // more than two capture periods
@@ -163,13 +161,13 @@ TEST(OvkaraRunTest, BadGridFileDisablesTheSweepButTheProgramRuns) {
     std::string why;
     EXPECT_TRUE(test::inOrder(child.err(),
                               {"[WARN ] unknown log level 'bogus', keeping default\n",
-                               "[WARN ] unknown trace category in 'control,nope'\n",
+                               "[WARN ] unknown trace category in 'serial,control,nope'\n",
                                "[WARN ] scan grid load failed (cannot open scan grid file: " +
                                    missing.string() + "); auto-sweep disabled\n"},
                               &why))
         << why << "\n" << child.err();
     EXPECT_TRUE(test::inOrder(child.out(),
-                              {"[INFO ] wire trace enabled: control\n", "[INFO ] scan grid: 0 waypoints\n",
+                              {"[INFO ] wire trace enabled: serial,control\n", "[INFO ] scan grid: 0 waypoints\n",
                                "[CONTROL] cmd exit\n"},
                               &why))
         << why << "\n" << child.out();
@@ -198,7 +196,9 @@ TEST(OvkaraRunTest, CommandLineLogSettingsReplaceTheConfiguredOnes) {
          {"--log-level", "bogus"},
          {"[INFO ] Loaded config: config.ini\n"},
          {"unknown log level", "[INFO ] scan grid"}},  // the warning is below Error
-        {"trace = none\n", {"--trace", ""}, {"[INFO ] scan grid: 56 waypoints\n"}, {"wire trace enabled"}},
+        {"trace = serial\n", {"--trace", ""}, {"wire trace enabled: serial\n", "[SERIAL] TX HOME\n"}, {}},
+        {"trace = serial\n", {"--trace", "none"}, {"[INFO ] scan grid: 56 waypoints\n"}, {"wire trace enabled", "[SERIAL]"}},
+        {"level = loud\ntrace = serial,nope\n", {}, {"[SERIAL] TX HOME\n", "[WARN ] unknown Logging.level 'loud', keeping default\n", "[WARN ] unknown trace category in Logging.trace 'serial,nope'\n"}, {}},
     };
     for (const auto& c : cases) {
         test::TempDir dir;
@@ -207,7 +207,6 @@ TEST(OvkaraRunTest, CommandLineLogSettingsReplaceTheConfiguredOnes) {
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         test::ChildProcess child(argv, test::isolatedRun(dir.path()));
         child.write("set motorctl HOME\n");
-        std::this_thread::sleep_for(500ms);
         ASSERT_EQ(test::exitAndWait(child), 0) << c.logging;
         const std::string all = child.out() + child.err();
         std::string why;

@@ -136,6 +136,25 @@ TEST_F(SnapshotBuilderTest, AxesTargetsAndCapture) {
     EXPECT_EQ(snap.conn.status, snap.conn.control_code);
 }
 
+TEST_F(SnapshotBuilderTest, EachFlagReachesItsOwnPlace) {
+    const std::pair<bool AxisTelemetry::*, bool AxisView::*> flags[] = {
+        {&AxisTelemetry::standstill, &AxisView::standstill},
+        {&AxisTelemetry::stall, &AxisView::stall},
+        {&AxisTelemetry::overtemp, &AxisView::overtemp},
+        {&AxisTelemetry::endstop_l, &AxisView::endstop_l},
+        {&AxisTelemetry::endstop_r, &AxisView::endstop_r},
+    };
+    for (const auto& raised : flags) {
+        motor.current.yaw = {};
+        motor.current.yaw.*raised.first = true;
+        const GimbalView gimbal = buildSnapshot(sources()).gimbal;
+        for (const auto& flag : flags) {
+            EXPECT_EQ(gimbal.yaw.*flag.second, &flag == &raised) << "row " << &raised - flags;
+            EXPECT_FALSE(gimbal.pitch.*flag.second);
+        }
+    }
+}
+
 TEST_F(SnapshotBuilderTest, TargetOfCountZeroIsShownThroughTheMap) {
     config.motor.yaw = AxisMap{10, 500, -90, 90};
     const UiSnapshot s = buildSnapshot(sources());

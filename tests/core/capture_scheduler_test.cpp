@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <chrono>
+#include <thread>
 
 #include "tests/support/capture.hpp"
 
@@ -499,8 +501,9 @@ TEST(SchedulerClockTest, EmptyClockUsesTheSteadyClock) {
     FakeChannel channel;
     ScanGrid grid;
     CaptureScheduler s(motor, camera, channel, 1.0, tenCountsPerDegree(), grid, nowMs{});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const std::int64_t elapsed = s.elapsedMs();
-    EXPECT_GE(elapsed, 0);
+    EXPECT_GE(elapsed, 100);
     EXPECT_LT(elapsed, 60000);
 }
 

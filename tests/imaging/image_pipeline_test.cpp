@@ -3,23 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <random>
 #include <stdexcept>
-#include <thread>
 
 #include "tests/imaging/jxl_decoder.hpp"
 #include "tests/support/capture.hpp"
 #include "tests/support/recording_devices.hpp"
+#include "imaging/jpeg_xl_encoder.hpp"
 
 namespace ovk {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 using test::eventually;
 using test::RecordingChannel;
 using test::ScopedCwd;
@@ -407,6 +405,23 @@ TEST_F(ImagePipelineTest, DistanceChangeAppliesToTheNextFrame) {
     EXPECT_EQ(test::decodeJxlFile(imagePath("RGB", 2)).pixels, rotatedCounterClockwise(second));
 }
 
+TEST_F(ImagePipelineTest, LossyDistanceAndEffortReachTheEncoder) {
+    auto params = lossless();
+    params.jxl_distance = 2.0;
+    ImagePipeline pipeline(channel, nullptr, params);
+    pipeline.start();
+    std::size_t t = 0;
+    for (const auto& [distance, effort] : {std::pair{2.0f, 3}, {6.5f, 3}, {6.5f, 5}}) {
+        pipeline.setJxlDistance(distance);
+        pipeline.setJxlEffort(effort);
+        const Frame frame = makeFrame(64, 48, 3, ++t);
+        pipeline.submit(frame);
+        ASSERT_TRUE(channel.waitForEvents(t));
+        ASSERT_TRUE(JpegXlEncoder::encodeToFile(dir / "direct.jxl", rotatedCounterClockwise(frame).data(), 48, 64, 3, distance, effort, 3));
+        EXPECT_TRUE(test::readFile(imagePath("RGB", t)) == test::readFile(dir / "direct.jxl")) << "distance " << distance << ", effort " << effort;
+    }
+}
+
 TEST_F(ImagePipelineTest, SettingsAndLastEventMayBeUsedWhileFramesAreProcessed) {
     const test::ScopedEnv no_display("DISPLAY", std::nullopt);
     const test::ScopedEnv no_wayland("WAYLAND_DISPLAY", std::nullopt);
@@ -416,7 +431,7 @@ TEST_F(ImagePipelineTest, SettingsAndLastEventMayBeUsedWhileFramesAreProcessed) 
     pipeline.start();
     for (int i = 0; i < kFrames; ++i) pipeline.submit(makeFrame(16, 16, 3, i));
     int round = 0;
-    while (channel.events().size() < static_cast<std::size_t>(kFrames)) {
+    EXPECT_TRUE(eventually([&] {
         pipeline.setJxlDistance(round % 2 ? 0.0 : 1.5);
         pipeline.setJxlEffort(1 + round % 3);
         pipeline.setDisplay(round % 2 == 0);
@@ -424,9 +439,8 @@ TEST_F(ImagePipelineTest, SettingsAndLastEventMayBeUsedWhileFramesAreProcessed) 
             EXPECT_EQ(last->cam, "RGB");
         }
         ++round;
-        std::this_thread::sleep_for(1ms);
-    }
-    EXPECT_TRUE(channel.waitForEvents(kFrames));
+        return channel.events().size() == kFrames;
+    }));
 }
 
 TEST_F(ImagePipelineTest, PreviewWithoutADisplayWarnsOnceAndCaptureGoesOn) {

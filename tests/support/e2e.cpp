@@ -33,7 +33,7 @@ std::vector<std::filesystem::path> filesIn(const std::filesystem::path& dir) {
     std::vector<std::filesystem::path> files;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        if (entry.is_regular_file()) files.push_back(entry.path());
+        if (entry.path().extension() == ".jxl") files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
     return files;

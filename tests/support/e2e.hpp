@@ -19,7 +19,7 @@ ChildOptions isolatedRun(const std::filesystem::path& dir);
 std::optional<int> exitAndWait(ChildProcess& child,
                                std::chrono::milliseconds deadline = std::chrono::seconds(30));
 
-// Files directly in a directory, sorted by name; empty when it does not exist.
+// The finished images directly in a directory, sorted by name; empty when it does not exist.
 std::vector<std::filesystem::path> filesIn(const std::filesystem::path& dir);
 
 // Image size of a JPEG XL file, from the real libjxl decoder; {0, 0} when it does not decode.

@@ -28,6 +28,12 @@ PtyPair::~PtyPair() {
     if (slave_ >= 0) ::close(slave_);
 }
 
+termios PtyPair::settings() const {
+    termios line{};
+    if (tcgetattr(slave_, &line) != 0) throw std::runtime_error("tcgetattr failed");
+    return line;
+}
+
 void PtyPair::write(const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {

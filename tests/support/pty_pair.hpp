@@ -3,6 +3,8 @@
 // on the master side: it writes the bytes the device would send and reads the lines the
 // host wrote; the code under test opens slavePath().
 
+#include <termios.h>
+
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -24,6 +26,9 @@ public:
     PtyPair& operator=(const PtyPair&) = delete;
 
     const std::string& slavePath() const { return slave_path_; }
+
+    // The line settings as they stand now.
+    termios settings() const;
 
     // Sends bytes as the device would; returns once all are handed to the terminal.
     void write(const std::string& bytes);

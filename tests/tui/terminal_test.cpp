@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <algorithm>
+#include <cstdlib>
 
 #include "tests/support/capture.hpp"
 #include "tests/support/tmux_session.hpp"
@@ -117,7 +119,13 @@ TEST_F(TerminalTest, PanelsShowAndALogLineFromAnotherThreadAppearsWithoutAKey) {
     EXPECT_FALSE(contains(tmux.screen(), "(no log output yet)"));
     ASSERT_EQ(kill(driver_pid, SIGUSR1), 0);
     EXPECT_TRUE(screenShows("[INFO ] driver line 2"));
-    EXPECT_TRUE(screenShows(" MOCK   up 2s"));  // the uptime moves on by itself too
+    const auto uptime = [&] {
+        const std::string screen = tmux.screen();
+        const auto at = screen.find(" MOCK   up ");
+        return at == std::string::npos ? -1 : std::atoi(screen.c_str() + at + 11);
+    };
+    const int shown = std::max(uptime(), 0);
+    EXPECT_TRUE(waitFor([&] { return uptime() > shown; }, "uptime that moves on by itself"));
 
     stopDriver();
     // The normal screen is back as it was, and the log goes to the console again.

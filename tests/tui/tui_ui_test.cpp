@@ -146,12 +146,18 @@ TEST_F(TuiUiTest, StopRightAfterStartAlwaysReturns) {
 TEST_F(TuiUiTest, RedrawsWithoutInputAndStopsCallingBackAfterStop) {
     TuiUi ui;
     startCounting(ui);
-    // A redraw every refresh period, with no input at all: once drawing has begun, two
-    // seconds hold twenty periods; at least ten redraws allow for a busy machine.
-    ASSERT_TRUE(eventually([&] { return redraws >= 1; })) << redraws;
-    const int first = redraws;
-    std::this_thread::sleep_for(20 * kRefreshPeriodMs);
-    EXPECT_GE(redraws - first, 10) << "redraws in 20 refresh periods";
+    // A busy machine stretches some gaps between redraws, but not all; a longer period would.
+    int prompt_redraws = 0;
+    int seen = 0;
+    auto seen_at = std::chrono::steady_clock::now();
+    EXPECT_TRUE(eventually([&] {
+        if (redraws == seen) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - seen_at < 150ms) ++prompt_redraws;
+        seen = redraws;
+        seen_at = now;
+        return prompt_redraws >= 10;
+    })) << prompt_redraws << " of " << redraws << " redraws came on time";
     EXPECT_TRUE(console.shows("\x1b[?1049h"));  // the alternate screen
     ui.stop();
     EXPECT_TRUE(console.shows("\x1b[?1049l"));  // and back
