@@ -77,7 +77,8 @@ void Application::Impl::applyLogSettings() {
     if (!config.logging.trace.empty()) {
         bool ok = true;
         const auto mask = Logger::parseCategories(config.logging.trace, &ok);
-        if (!ok) LOG_WARN << "unknown trace category in Logging.trace '" << config.logging.trace << "'";
+        if (!ok)
+            LOG_WARN << "unknown trace category in Logging.trace '" << config.logging.trace << "'";
         Logger::setCategories(mask);
     }
     if (!options.trace.empty()) {
@@ -110,11 +111,13 @@ void Application::Impl::startUp() {
     if (!mock_camera) {
         LOG_WARN << "Camera requested but binary built without camera support; using mock camera";
     }
-    const int camera_count = config.camera.ids.empty() ? 1 : static_cast<int>(config.camera.ids.size());
+    const int camera_count =
+        config.camera.ids.empty() ? 1 : static_cast<int>(config.camera.ids.size());
     camera = std::make_unique<MockCameraSource>(camera_count, kMockFrameWidth, kMockFrameHeight);
 
     started.channel = true;
-    if (!channel->connect()) LOG_WARN << "Control channel not connected; continuing in degraded mode";
+    if (!channel->connect())
+        LOG_WARN << "Control channel not connected; continuing in degraded mode";
 
     ImagePipeline::Params params;
     params.output_dir = config.paths.output_dir;

@@ -19,6 +19,7 @@ namespace po = boost::program_options;
 
 po::options_description describeOptions() {
     po::options_description desc("Ovkara options");
+    // clang-format off
     desc.add_options()
         ("help,h", "show this help")
         ("config,c", po::value<std::string>(), "path to config.ini")
@@ -33,6 +34,7 @@ po::options_description describeOptions() {
         ("log-level", po::value<std::string>(), "trace|debug|info|warn|error|off")
         ("trace", po::value<std::string>(),
          "verbatim wire trace, comma list: serial,mqtt,camera,control,all,none");
+    // clang-format on
     return desc;
 }
 

@@ -25,23 +25,34 @@ std::string lowerAscii(std::string s) {
 
 const char* levelTag(LogLevel level) {
     switch (level) {
-        case LogLevel::Trace: return "TRACE";
-        case LogLevel::Debug: return "DEBUG";
-        case LogLevel::Info: return "INFO ";
-        case LogLevel::Warn: return "WARN ";
-        case LogLevel::Error: return "ERROR";
-        case LogLevel::Off: return "OFF  ";
+        case LogLevel::Trace:
+            return "TRACE";
+        case LogLevel::Debug:
+            return "DEBUG";
+        case LogLevel::Info:
+            return "INFO ";
+        case LogLevel::Warn:
+            return "WARN ";
+        case LogLevel::Error:
+            return "ERROR";
+        case LogLevel::Off:
+            return "OFF  ";
     }
     return "?????";
 }
 
 const char* categoryTag(LogCat cat) {
     switch (cat) {
-        case LogCat::Serial: return "SERIAL";
-        case LogCat::Mqtt: return "MQTT";
-        case LogCat::Camera: return "CAMERA";
-        case LogCat::Control: return "CONTROL";
-        default: return "TRACE";
+        case LogCat::Serial:
+            return "SERIAL";
+        case LogCat::Mqtt:
+            return "MQTT";
+        case LogCat::Camera:
+            return "CAMERA";
+        case LogCat::Control:
+            return "CONTROL";
+        default:
+            return "TRACE";
     }
 }
 
@@ -54,8 +65,8 @@ std::string timeOfDay() {
     std::tm local{};
     localtime_r(&seconds, &local);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min,
-                  local.tm_sec, millis);
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+                  millis);
     return buf;
 }
 
@@ -127,8 +138,8 @@ std::uint32_t Logger::parseCategories(const std::string& list, bool* ok) {
     std::string::size_type start = 0;
     while (true) {
         const auto comma = list.find(',', start);
-        const std::string piece =
-            trim(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        const std::string piece = trim(
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (!piece.empty()) {
             bool piece_ok = true;
             mask |= static_cast<std::uint32_t>(catFromString(piece, &piece_ok));

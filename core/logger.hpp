@@ -13,7 +13,14 @@ namespace ovk {
 
 enum class LogLevel : std::int32_t { Trace = 0, Debug = 1, Info = 2, Warn = 3, Error = 4, Off = 5 };
 
-enum class LogCat : std::uint32_t { None = 0, Serial = 1, Mqtt = 2, Camera = 4, Control = 8, All = 15 };
+enum class LogCat : std::uint32_t {
+    None = 0,
+    Serial = 1,
+    Mqtt = 2,
+    Camera = 4,
+    Control = 8,
+    All = 15
+};
 
 // Receives the line's level and the whole formatted line, without line end, with the
 // logger's mutex held: it must neither log nor replace the sink.
@@ -61,8 +68,8 @@ public:
 
 // Each macro is a one-pass loop: the streamed message is evaluated only when the
 // statement is enabled, and commit() emits the line once. Usage: LOG_INFO << "x=" << x;
-#define OVK_LOG_STATEMENT_(...)                                                       \
-    for (::ovk::LogStream ovk_log_stmt_(__VA_ARGS__);                                 \
+#define OVK_LOG_STATEMENT_(...)                                                     \
+    for (::ovk::LogStream ovk_log_stmt_(__VA_ARGS__);                               \
          ovk_log_stmt_.enabled && !ovk_log_stmt_.committed; ovk_log_stmt_.commit()) \
     (*ovk_log_stmt_.os)
 

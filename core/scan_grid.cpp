@@ -41,8 +41,8 @@ std::vector<ScanPoint> generateScanGrid(const ScanConfig& config) {
     const std::string& list = config.pitch_levels;
     while (true) {
         const auto comma = list.find(',', start);
-        const std::string piece =
-            trim(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        const std::string piece = trim(
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (!piece.empty()) levels.push_back(std::stod(piece));  // its error escapes as is
         if (comma == std::string::npos) break;
         start = comma + 1;

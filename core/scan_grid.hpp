@@ -15,7 +15,7 @@ struct ScanPoint {
 };
 
 struct ScanConfig {
-    std::string grid_file;  // used as given, without expansion; empty: generate
+    std::string grid_file;   // used as given, without expansion; empty: generate
     int yaw_intervals = 56;  // yaw positions per pitch level, both ends included
     double yaw_min_deg = -90.0;
     double yaw_max_deg = 90.0;

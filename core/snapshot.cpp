@@ -6,12 +6,18 @@ namespace ovk {
 
 const char* axisStateLabel(AxisState state) {
     switch (state) {
-        case AxisState::Boot: return "BOOT";
-        case AxisState::Reset: return "RESET";
-        case AxisState::Homing: return "HOMING";
-        case AxisState::Ready: return "READY";
-        case AxisState::Error: return "ERROR";
-        case AxisState::Unknown: break;
+        case AxisState::Boot:
+            return "BOOT";
+        case AxisState::Reset:
+            return "RESET";
+        case AxisState::Homing:
+            return "HOMING";
+        case AxisState::Ready:
+            return "READY";
+        case AxisState::Error:
+            return "ERROR";
+        case AxisState::Unknown:
+            break;
     }
     return "----";
 }
@@ -19,11 +25,16 @@ const char* axisStateLabel(AxisState state) {
 UiColor axisStateColor(AxisState state) {
     switch (state) {
         case AxisState::Boot:
-        case AxisState::Reset: return UiColor::Dim;
-        case AxisState::Homing: return UiColor::Yellow;
-        case AxisState::Ready: return UiColor::Green;
-        case AxisState::Error: return UiColor::Red;
-        case AxisState::Unknown: break;
+        case AxisState::Reset:
+            return UiColor::Dim;
+        case AxisState::Homing:
+            return UiColor::Yellow;
+        case AxisState::Ready:
+            return UiColor::Green;
+        case AxisState::Error:
+            return UiColor::Red;
+        case AxisState::Unknown:
+            break;
     }
     return UiColor::Default;
 }

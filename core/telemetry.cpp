@@ -26,12 +26,23 @@ std::vector<std::string> splitWords(const std::string& line) {
 
 AxisState stateFromLetter(char c) {
     switch (c) {
-        case 'B': case 'b': return AxisState::Boot;
-        case 'R': case 'r': return AxisState::Reset;
-        case 'H': case 'h': return AxisState::Homing;
-        case 'A': case 'a': return AxisState::Ready;
-        case 'E': case 'e': return AxisState::Error;
-        default: return AxisState::Unknown;
+        case 'B':
+        case 'b':
+            return AxisState::Boot;
+        case 'R':
+        case 'r':
+            return AxisState::Reset;
+        case 'H':
+        case 'h':
+            return AxisState::Homing;
+        case 'A':
+        case 'a':
+            return AxisState::Ready;
+        case 'E':
+        case 'e':
+            return AxisState::Error;
+        default:
+            return AxisState::Unknown;
     }
 }
 
@@ -93,12 +104,24 @@ std::optional<AxisTelemetry> parseAxisSegment(const std::string& segment) {
     if (fields.size() > 7) {
         for (char c : fields[7]) {
             switch (c) {
-                case 'S': a.standstill = true; break;
-                case 's': a.stall = true; break;
-                case 'O': case 'o': a.overtemp = true; break;
-                case 'L': a.endstop_l = true; break;
-                case 'R': a.endstop_r = true; break;
-                default: break;
+                case 'S':
+                    a.standstill = true;
+                    break;
+                case 's':
+                    a.stall = true;
+                    break;
+                case 'O':
+                case 'o':
+                    a.overtemp = true;
+                    break;
+                case 'L':
+                    a.endstop_l = true;
+                    break;
+                case 'R':
+                    a.endstop_r = true;
+                    break;
+                default:
+                    break;
             }
         }
     }

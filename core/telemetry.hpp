@@ -8,7 +8,14 @@
 
 namespace ovk {
 
-enum class AxisState : std::int32_t { Boot = 0, Reset = 1, Homing = 2, Ready = 3, Error = 4, Unknown = 5 };
+enum class AxisState : std::int32_t {
+    Boot = 0,
+    Reset = 1,
+    Homing = 2,
+    Ready = 3,
+    Error = 4,
+    Unknown = 5
+};
 
 struct AxisTelemetry {
     AxisState state = AxisState::Unknown;

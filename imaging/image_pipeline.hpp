@@ -4,7 +4,8 @@
 // thread: rotated 90 degrees counter-clockwise, optionally previewed, written as JPEG XL
 // under <output_dir>/<camera label>/<capture time in ms>.jxl (or, in demo mode, a copy of
 // the demo file), then announced on the control channel with the orientation that the
-// gimbal had when the frame was submitted. A frame whose file could not be written is not announced.
+// gimbal had when the frame was submitted. A frame whose file could not be written is not
+// announced.
 
 #include <atomic>
 #include <condition_variable>
@@ -85,8 +86,8 @@ private:
     Params params;
 
     std::deque<Capture> queue;
-    std::mutex queue_mutex;  // guards queue and every change of running
-    std::condition_variable queue_cv;  // wakes the worker
+    std::mutex queue_mutex;              // guards queue and every change of running
+    std::condition_variable queue_cv;    // wakes the worker
     std::condition_variable emptied_cv;  // wakes finish()
     std::atomic<bool> running{false};
     std::thread worker;

@@ -82,7 +82,8 @@ std::optional<std::vector<std::uint8_t>> encodeToMemory(const std::uint8_t* pixe
     } else {
         JxlEncoderSetFrameLossless(settings, JXL_FALSE);
         // libjxl's own range check lets a NaN through, and the encode then dies of it.
-        if (JpegXlEncoder::acceptsDistance(distance)) JxlEncoderSetFrameDistance(settings, distance);
+        if (JpegXlEncoder::acceptsDistance(distance))
+            JxlEncoderSetFrameDistance(settings, distance);
     }
 
     const std::uint64_t byte_count = static_cast<std::uint64_t>(width) *

@@ -46,7 +46,8 @@ TEST(ControlLoopTest, LinesAfterExitInTheSameBatchRunAndLaterOnesNever) {
     LoopRecorder r;
     r.queue = {"start", "exit", "stop"};
     runControlLoop(r.running, r.steps(), 0ms);
-    EXPECT_EQ(r.events, (std::vector<std::string>{"cmd start", "cmd exit", "cmd stop", "tick", "publish"}));
+    EXPECT_EQ(r.events,
+              (std::vector<std::string>{"cmd start", "cmd exit", "cmd stop", "tick", "publish"}));
     EXPECT_EQ(r.takes, 1);
     EXPECT_EQ(r.queue, std::deque<std::string>{"late"}) << "queued after the exit pass: never run";
 }
@@ -60,8 +61,8 @@ TEST(ControlLoopTest, EveryPassTakesTicksAndPublishesAlsoWithNothingQueued) {
     };
     runControlLoop(r.running, r.steps(), 0ms);
     EXPECT_EQ(r.takes, 3);
-    EXPECT_EQ(r.events, (std::vector<std::string>{"tick", "publish", "tick", "publish", "cmd set fps 2",
-                                                  "tick", "publish"}));
+    EXPECT_EQ(r.events, (std::vector<std::string>{"tick", "publish", "tick", "publish",
+                                                  "cmd set fps 2", "tick", "publish"}));
 }
 
 TEST(ControlLoopTest, NotRunningMeansNoPass) {

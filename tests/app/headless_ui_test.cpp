@@ -5,17 +5,17 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
-#include <set>
-#include <algorithm>
 
 #include "tests/support/capture.hpp"
 
@@ -39,7 +39,8 @@ bool threadAlive(pid_t tid) {
 }
 
 bool threadAsleep(pid_t tid) {
-    return test::contains(test::readFile("/proc/self/task/" + std::to_string(tid) + "/stat"), ") S ");
+    return test::contains(test::readFile("/proc/self/task/" + std::to_string(tid) + "/stat"),
+                          ") S ");
 }
 
 // What the sink received, and on which thread.

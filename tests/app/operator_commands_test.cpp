@@ -201,18 +201,23 @@ TEST_F(OperatorCommandsTest, SetCameraOptions) {
     EXPECT_EQ(pipeline.jxlEffort(), 7);
 }
 
-// These used to be taken without a word; a NaN distance then lost every frame or killed the process.
+// These used to be taken without a word; a NaN distance then lost every frame or killed the
+// process.
 TEST_F(OperatorCommandsTest, EncoderSettingsOutOfRangeAreRefused) {
     for (const std::string value : {"nan", "-1", "25.01", "26", "inf"}) {
         log.clear();
         run("set camera jxlq " + value);
-        EXPECT_EQ(log.messages(), std::vector<std::string>{"'set camera jxlq' must be from 0 to 25, got '" + value + "'; keeping 2"});
+        EXPECT_EQ(log.messages(),
+                  std::vector<std::string>{"'set camera jxlq' must be from 0 to 25, got '" + value +
+                                           "'; keeping 2"});
         EXPECT_EQ(pipeline.jxlDistance(), 2.0);
     }
     for (const std::string value : {"nan", "0", "0.9", "-2.9", "10", "99", "1e12", "-inf"}) {
         log.clear();
         run("set camera jxle " + value);
-        EXPECT_EQ(log.messages(), std::vector<std::string>{"'set camera jxle' must be from 1 to 9, got '" + value + "'; keeping 3"});
+        EXPECT_EQ(log.messages(),
+                  std::vector<std::string>{"'set camera jxle' must be from 1 to 9, got '" + value +
+                                           "'; keeping 3"});
         EXPECT_EQ(pipeline.jxlEffort(), 3);
     }
     EXPECT_EQ(log.entries().at(0).level, LogLevel::Warn);
@@ -235,7 +240,8 @@ TEST_F(OperatorCommandsTest, SetMotorctlSendsEveryWordAsTyped) {
     run("set motorctl 5");
     run("set motorctl MOVE  Y\t+0012345678901234567890.50 ");
     EXPECT_EQ(motor.sent(),
-              (std::vector<std::string>{"HOME", "SPEED Y 50000", "kd180", "RESET now", "", "5", "MOVE Y +0012345678901234567890.50"}));
+              (std::vector<std::string>{"HOME", "SPEED Y 50000", "kd180", "RESET now", "", "5",
+                                        "MOVE Y +0012345678901234567890.50"}));
     EXPECT_TRUE(log.entries().empty());
 }
 
@@ -271,13 +277,13 @@ TEST(InitSequenceTest, Outcomes) {
          [](int) { return states(AxisState::Ready, AxisState::Homing); }, timed_out},
         {"pitch is ready while the yaw never ends homing",
          [](int) { return states(AxisState::Homing, AxisState::Ready); }, timed_out},
-        {"yaw error ends the wait",
-         [](int) { return states(AxisState::Error, AxisState::Ready); }, failed},
+        {"yaw error ends the wait", [](int) { return states(AxisState::Error, AxisState::Ready); },
+         failed},
         {"pitch error ends the wait",
          [](int n) {
              return states(AxisState::Homing, n < 3 ? AxisState::Homing : AxisState::Error);
          },
-failed},
+         failed},
         {"an error on a pitch that is not present counts for nothing",
          [](int n) {
              MotorTelemetry t = states(n < 5 ? AxisState::Homing : AxisState::Ready, std::nullopt);
@@ -286,7 +292,7 @@ failed},
          },
          homed},
         {"no telemetry at all: the end wait runs out", [](int) { return MotorTelemetry{}; },
-timed_out},
+         timed_out},
     };
     for (const auto& c : cases) {
         test::RecordingMotor motor;
@@ -294,7 +300,10 @@ timed_out},
         std::atomic<bool> running{true};
         LogRecorder log;
         runInitSequence(motor, running, fast);
-        EXPECT_EQ(log.messages(), (std::vector<std::string>{"Running gimbal init sequence (enable + home)", c.outcome, "Gimbal init finished"})) << c.name;
+        EXPECT_EQ(log.messages(),
+                  (std::vector<std::string>{"Running gimbal init sequence (enable + home)",
+                                            c.outcome, "Gimbal init finished"}))
+            << c.name;
         EXPECT_EQ(motor.sent(), (std::vector<std::string>{"ENABLE Y", "ENABLE P", "HOME",
                                                           "SPEED Y 50000", "SPEED P 150000"}))
             << c.name;

@@ -60,7 +60,8 @@ TEST(OvkaraCliTest, ArgumentErrors) {
     const Case cases[] = {
         {{"--bogus"}, "Argument error: unrecognised option '--bogus'\n"},
         {{"--config"}, "Argument error: the required argument for option '--config' is missing\n"},
-        {{"--init", "--init"}, "Argument error: option '--init' cannot be specified more than once\n"},
+        {{"--init", "--init"},
+         "Argument error: option '--init' cannot be specified more than once\n"},
         {{"--init=yes"}, "Argument error: option '--init' does not take any arguments\n"},
         {{"--help", "--bogus"}, "Argument error: unrecognised option '--bogus'\n"},
     };
@@ -84,13 +85,20 @@ TEST(OvkaraCliTest, NoConfigurationFound) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
     const std::string home = dir.path().string();
-    EXPECT_EQ(r.err, "No config.ini found. Searched:\n"
-                     "  - " + home + "/missing.ini\n"
-                     "  - config.ini\n"
-                     "  - " + bin_dir + "/config.ini\n"
-                     "  - " + home + "/.config/ovkara/config.ini\n"
-                     "Copy config/config.example.ini to one of these, pass --config, or set "
-                     "$OVK_CONFIG.\n");
+    EXPECT_EQ(r.err,
+              "No config.ini found. Searched:\n"
+              "  - " +
+                  home +
+                  "/missing.ini\n"
+                  "  - config.ini\n"
+                  "  - " +
+                  bin_dir +
+                  "/config.ini\n"
+                  "  - " +
+                  home +
+                  "/.config/ovkara/config.ini\n"
+                  "Copy config/config.example.ini to one of these, pass --config, or set "
+                  "$OVK_CONFIG.\n");
 }
 
 TEST(OvkaraCliTest, ConfigurationErrors) {
@@ -133,12 +141,14 @@ TEST(OvkaraCliTest, WorkingDirectoryConfigIsLoadedWhenTheGivenOneIsMissing) {
     test::TempDir dir;
     test::writeFile(dir / "config.ini", "[General]\ntower_name = Cwd\n");
     auto env = test::isolatedRun(dir.path());
-    test::ChildProcess child(argv({"--config", (dir / "nope.ini").string(), "--mock-serial", "--no-tui"}),
-                             env);
-    ASSERT_TRUE(child.waitForOut("Entering control loop (type 'exit' to quit)", std::chrono::seconds(30)))
+    test::ChildProcess child(
+        argv({"--config", (dir / "nope.ini").string(), "--mock-serial", "--no-tui"}), env);
+    ASSERT_TRUE(
+        child.waitForOut("Entering control loop (type 'exit' to quit)", std::chrono::seconds(30)))
         << child.out() << child.err();
     ASSERT_EQ(test::exitAndWait(child), 0) << "the program must end with 0 after exit";
-    EXPECT_NE(child.out().find("[INFO ] Loaded config: config.ini\n"), std::string::npos) << child.out();
+    EXPECT_NE(child.out().find("[INFO ] Loaded config: config.ini\n"), std::string::npos)
+        << child.out();
 }
 
 // A component that throws during start-up (here: no thread can be created) must not end
@@ -153,11 +163,15 @@ TEST(OvkaraCliTest, FatalErrorStopsWhatWasStarted) {
     test::writeFile(dir / "config.ini", "");
     fs::copy_file(kBinary, dir / "ovkara");
     for (const fs::path& path : {dir.path(), dir / "config.ini", dir / "ovkara"}) {
-        fs::permissions(path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        fs::permissions(path, fs::perms::others_read | fs::perms::others_exec,
+                        fs::perm_options::add);
     }
-    std::vector<std::string> command{"/bin/bash", "-c", "ulimit -u 1 && exec ./ovkara --mock-serial --mock-camera --no-mqtt --no-tui"};
+    std::vector<std::string> command{
+        "/bin/bash", "-c",
+        "ulimit -u 1 && exec ./ovkara --mock-serial --mock-camera --no-mqtt --no-tui"};
     if (geteuid() == 0) {
-        command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+        command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                         "--clear-groups", "--"});
     }
     auto env = test::isolatedRun(dir.path());
     env.env["ASAN_OPTIONS"] = "detect_leaks=0";
@@ -166,9 +180,10 @@ TEST(OvkaraCliTest, FatalErrorStopsWhatWasStarted) {
     EXPECT_EQ(r.err.rfind("Fatal error: ", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     std::string why;
-    EXPECT_TRUE(test::inOrder(r.out, {"[mock] motor controller started", "[mock] motor controller stopped"},
-                              &why))
-        << why << "\n" << r.out;
+    EXPECT_TRUE(test::inOrder(
+        r.out, {"[mock] motor controller started", "[mock] motor controller stopped"}, &why))
+        << why << "\n"
+        << r.out;
 #endif
 }
 

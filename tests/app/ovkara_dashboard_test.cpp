@@ -2,15 +2,15 @@
 // simulated devices: what the operator sees, the keys, and the terminal given back.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <thread>
-#include <csignal>
 #include <utility>
 
 #include "tests/support/capture.hpp"
-#include "tests/support/tmux_session.hpp"
 #include "tests/support/e2e.hpp"
+#include "tests/support/tmux_session.hpp"
 
 namespace ovk {
 namespace {
@@ -30,7 +30,8 @@ protected:
         return fs::exists(dir / name, ec) ? test::readFile(dir / name) : std::string();
     }
 
-    ::testing::AssertionResult waitFor(const std::function<bool()>& condition, const std::string& what) {
+    ::testing::AssertionResult waitFor(const std::function<bool()>& condition,
+                                       const std::string& what) {
         const auto end = std::chrono::steady_clock::now() + 60s;
         while (std::chrono::steady_clock::now() < end) {
             if (condition()) return ::testing::AssertionSuccess();
@@ -41,17 +42,20 @@ protected:
     }
 
     ::testing::AssertionResult screenShows(const std::string& text) {
-        return waitFor([&] { return tmux.screen().find(text) != std::string::npos; }, "\"" + text + "\"");
+        return waitFor([&] { return tmux.screen().find(text) != std::string::npos; },
+                       "\"" + text + "\"");
     }
 
     // Types the program's command line at a shell with job control. The pane stays afterwards,
     // and with it what the program left on the screen.
     void launch(const std::string& config, const std::string& options) {
         test::writeFile(dir / "config.ini", config);
-        test::writeFile(dir / "launch", "echo $$ >pid; ulimit -c 0; exec " + shellQuote(kBinary) + " " + options + " 2>stderr");
+        test::writeFile(dir / "launch", "echo $$ >pid; ulimit -c 0; exec " + shellQuote(kBinary) +
+                                            " " + options + " 2>stderr");
         fs::remove(dir / "status");
         if (!std::exchange(shell_started, true)) {
-            tmux.start("cd " + shellQuote(dir.path()) + " && exec env -u XDG_CONFIG_HOME -u OVK_CONFIG -u ENV HOME=. sh -i");
+            tmux.start("cd " + shellQuote(dir.path()) +
+                       " && exec env -u XDG_CONFIG_HOME -u OVK_CONFIG -u ENV HOME=. sh -i");
         }
         type("printf 'before %s\\n' ovkara; stty -g >modes; sh launch; " + kReport);
         ASSERT_TRUE(screenShows(" BRISKANE TOWER "));
@@ -68,7 +72,8 @@ protected:
         EXPECT_EQ(file("status"), std::to_string(status) + "\n");
         EXPECT_EQ(file("modes_after"), file("modes"));
         EXPECT_TRUE(screenShows("before ovkara"));
-        EXPECT_TRUE(waitFor([&] { return !test::contains(tmux.screen(), "BRISKANE"); }, "normal screen"));
+        EXPECT_TRUE(
+            waitFor([&] { return !test::contains(tmux.screen(), "BRISKANE"); }, "normal screen"));
         EXPECT_EQ(file("stderr"), "");
     }
 
@@ -78,14 +83,16 @@ protected:
 };
 
 TEST_F(OvkaraDashboardTest, PanelsKeysAndTheTerminalGivenBack) {
-    launch("[General]\ntower_name = Ridge\nimage_interval = 1\n[Paths]\noutput_dir = img\n", kSimulated);
+    launch("[General]\ntower_name = Ridge\nimage_interval = 1\n[Paths]\noutput_dir = img\n",
+           kSimulated);
     ASSERT_TRUE(screenShows(" BRISKANE TOWER   Ridge  build dev"));
-    for (const char* piece : {" MOCK ", " GIMBAL ", " SENSORS  (TH \u00b7 IMU) ", " CAMERA ",
-                              " CONNECTIVITY ", " LOG ", " idle ", "0 auto-sweep", " disabled ",
-                              "Entering control loop (type 'exit' to quit)"}) {
+    for (const char* piece :
+         {" MOCK ", " GIMBAL ", " SENSORS  (TH \u00b7 IMU) ", " CAMERA ", " CONNECTIVITY ", " LOG ",
+          " idle ", "0 auto-sweep", " disabled ", "Entering control loop (type 'exit' to quit)"}) {
         EXPECT_TRUE(screenShows(piece)) << piece;
     }
-    EXPECT_EQ(tmux.screen().find("before ovkara"), std::string::npos) << "the dashboard has the whole screen";
+    EXPECT_EQ(tmux.screen().find("before ovkara"), std::string::npos)
+        << "the dashboard has the whole screen";
 
     tmux.keys("s");
     EXPECT_TRUE(screenShows(" CAPTURING "));
@@ -107,19 +114,23 @@ TEST_F(OvkaraDashboardTest, PanelsKeysAndTheTerminalGivenBack) {
 // No option is given, and every value differs from its default and from its neighbours.
 TEST_F(OvkaraDashboardTest, ConfigurationFileAloneDrivesTheRun) {
     test::writeFile(dir / "grid.csv", "-50,40\n");
-    launch("[General]\ntower_name = Crag\nimage_interval = 2\n"
-           "[Network]\ntrelm_server_ip = 10.1.2.3\n"
-           "[Camera]\nid_Cam1 = a\nid_Cam3 = b\n"
-           "[Paths]\noutput_dir = shots\n"
-           "[Features]\nenable_mqtt = false\nmock_camera = true\nmock_serial = true\n"
-           "[Logging]\nlevel = debug\ntrace = serial\n"
-           "[UI]\nenable_tui = true\n"
-           "[Motor]\nyaw_counts_per_deg = 200\nyaw_zero_count = 700\nyaw_min_deg = -30\n"
-           "pitch_counts_per_deg = -80\npitch_zero_count = 60\npitch_max_deg = 12.5\n"
-           "[Scan]\ngrid_file = grid.csv\n", "");
+    launch(
+        "[General]\ntower_name = Crag\nimage_interval = 2\n"
+        "[Network]\ntrelm_server_ip = 10.1.2.3\n"
+        "[Camera]\nid_Cam1 = a\nid_Cam3 = b\n"
+        "[Paths]\noutput_dir = shots\n"
+        "[Features]\nenable_mqtt = false\nmock_camera = true\nmock_serial = true\n"
+        "[Logging]\nlevel = debug\ntrace = serial\n"
+        "[UI]\nenable_tui = true\n"
+        "[Motor]\nyaw_counts_per_deg = 200\nyaw_zero_count = 700\nyaw_min_deg = -30\n"
+        "pitch_counts_per_deg = -80\npitch_zero_count = 60\npitch_max_deg = 12.5\n"
+        "[Scan]\ngrid_file = grid.csv\n",
+        "");
     tmux.keys("s");
-    for (const char* piece : {" TOWER   Crag ", " MOCK ", "cameras  2 ", "0.500000 img/s", " disabled ", "10.1.2.3",
-          "[SERIAL] TX MOVE -5300,-940", "last     RGB  -30.0\u00b0 / 12.5\u00b0", "[DEBUG] Saved shots/RGB/"}) {
+    for (const char* piece :
+         {" TOWER   Crag ", " MOCK ", "cameras  2 ", "0.500000 img/s", " disabled ", "10.1.2.3",
+          "[SERIAL] TX MOVE -5300,-940", "last     RGB  -30.0\u00b0 / 12.5\u00b0",
+          "[DEBUG] Saved shots/RGB/"}) {
         ASSERT_TRUE(screenShows(piece));
     }
     tmux.keys("q");

@@ -2,11 +2,11 @@
 // standard input like an operator at the headless console.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <thread>
-#include <csignal>
-#include <memory>
 
 #include "tests/support/capture.hpp"
 #include "tests/support/e2e.hpp"
@@ -34,32 +34,33 @@ TEST(OvkaraRunTest, HeadlessCaptureWithSimulatedDevices) {
     const fs::path images = dir / "images";
     test::writeFile(dir / "config.ini",
                     "[General]\ntower_name = Briskane\nimage_interval = 60\n"
-                    "[Paths]\noutput_dir = " + images.string() + "\n"
-                    "[Scan]\nyaw_intervals = 3\npitch_levels = 0,20\n"
-                    "[UI]\nenable_tui = true\n");  // which --no-tui overrides
+                    "[Paths]\noutput_dir = " +
+                        images.string() +
+                        "\n"
+                        "[Scan]\nyaw_intervals = 3\npitch_levels = 0,20\n"
+                        "[UI]\nenable_tui = true\n");  // which --no-tui overrides
     const std::int64_t started_ms = wallMs();
     test::ChildProcess child({kBinary, "--mock-serial", "--mock-camera", "--no-mqtt", "--no-tui"},
                              test::isolatedRun(dir.path()));
-    ASSERT_TRUE(child.waitForOut("Entering control loop (type 'exit' to quit)", 30s)) << child.err();
+    ASSERT_TRUE(child.waitForOut("Entering control loop (type 'exit' to quit)", 30s))
+        << child.err();
     child.write("set fps 20\nstart\n");
     EXPECT_TRUE(waitForFiles(images / "RGB", 4)) << child.out() << child.err();
     ASSERT_EQ(test::exitAndWait(child), 0) << "the program must end with 0 after exit";
     const std::int64_t ended_ms = wallMs();
 
     std::string why;
-    EXPECT_TRUE(test::inOrder(child.out(),
-                              {"[INFO ] Loaded config: config.ini\n",
-                               "[INFO ] scan grid: 6 waypoints\n",
-                               "[INFO ] [mock] motor controller started\n",
-                               "[INFO ] [mock] camera opened (1)\n",
-                               "[INFO ] Entering control loop (type 'exit' to quit)\n",
-                               "[INFO ] capture rate set to 20 img/s\n",
-                               "[INFO ] [mock] camera acquisition started\n",
-                               "[INFO ] Capture started\n",
-                               "[INFO ] Shutting down\n",
-                               "[INFO ] [mock] motor controller stopped\n"},
-                              &why))
-        << why << "\n" << child.out();
+    EXPECT_TRUE(test::inOrder(
+        child.out(),
+        {"[INFO ] Loaded config: config.ini\n", "[INFO ] scan grid: 6 waypoints\n",
+         "[INFO ] [mock] motor controller started\n", "[INFO ] [mock] camera opened (1)\n",
+         "[INFO ] Entering control loop (type 'exit' to quit)\n",
+         "[INFO ] capture rate set to 20 img/s\n", "[INFO ] [mock] camera acquisition started\n",
+         "[INFO ] Capture started\n", "[INFO ] Shutting down\n",
+         "[INFO ] [mock] motor controller stopped\n"},
+        &why))
+        << why << "\n"
+        << child.out();
     EXPECT_EQ(child.err(), "") << "no warning with the simulated devices chosen";
 
     const std::vector<fs::path> files(fs::directory_iterator(images / "RGB"), {});
@@ -82,9 +83,11 @@ TEST(OvkaraRunTest, HeadlessCaptureWithSimulatedDevices) {
 std::unique_ptr<test::ChildProcess> exitWithABacklog(const test::TempDir& dir, std::size_t frames) {
     test::writeFile(dir / "config.ini", "[Paths]\noutput_dir = .\n");
     auto child = std::make_unique<test::ChildProcess>(
-        std::vector<std::string>{kBinary, "--mock-serial", "--trace", "all"}, test::isolatedRun(dir.path()));
+        std::vector<std::string>{kBinary, "--mock-serial", "--trace", "all"},
+        test::isolatedRun(dir.path()));
     child->write("set camera jxlq 0\nset camera jxle 7\nset fps 100\nstart\n");
-    EXPECT_TRUE(test::eventually([&] { return test::countOf(child->out(), "RX frame") >= frames; }));
+    EXPECT_TRUE(
+        test::eventually([&] { return test::countOf(child->out(), "RX frame") >= frames; }));
     child->write("exit\n");
     return child;
 }
@@ -99,7 +102,8 @@ TEST(OvkaraRunTest, ExitWritesAndAnnouncesEveryFrameTaken) {
     EXPECT_EQ(test::filesIn(dir / "RGB").size(), test::countOf(out, "RX frame"));
     EXPECT_EQ(test::countOf(out, "PUB CamEvent"), test::countOf(out, "RX frame"));
     std::string why;
-    EXPECT_TRUE(test::inOrder(out, {"Shutting down", "[INFO ] Writing ", "PUB CamEvent"}, &why)) << why << out;
+    EXPECT_TRUE(test::inOrder(out, {"Shutting down", "[INFO ] Writing ", "PUB CamEvent"}, &why))
+        << why << out;
     EXPECT_TRUE(out.ends_with("[mock] motor controller stopped\n")) << out;
 }
 
@@ -116,20 +120,26 @@ TEST(OvkaraRunTest, DashboardWithoutUsableInputWarnsOnceAndCaptureGoesOn) {
     for (const std::string input : {"</dev/null", "0>/dev/null", "</", "<&-"}) {
         SCOPED_TRACE(input);
         test::TempDir dir;
-        test::writeFile(dir / "config.ini", "[General]\nimage_interval = 1\n[Paths]\noutput_dir = .\n");
-        test::ChildProcess child({"/bin/sh", "-c", "exec \"$0\" --mock-serial --mock-camera --no-mqtt --start --tui " + input, kBinary},
-                                 test::isolatedRun(dir.path()));
+        test::writeFile(dir / "config.ini",
+                        "[General]\nimage_interval = 1\n[Paths]\noutput_dir = .\n");
+        test::ChildProcess child(
+            {"/bin/sh", "-c",
+             "exec \"$0\" --mock-serial --mock-camera --no-mqtt --start --tui " + input, kBinary},
+            test::isolatedRun(dir.path()));
         EXPECT_TRUE(child.waitForOut("[INFO ] Entering control loop", 30s));
         EXPECT_TRUE(waitForFiles(dir / "RGB", 1));
         EXPECT_FALSE(test::contains(child.out(), "\x1b")) << "the screen is never entered";
-        EXPECT_TRUE(child.err().ends_with("[WARN ] Dashboard unavailable: standard input has ended or cannot be read; continuing without it\n"));
+        EXPECT_TRUE(
+            child.err().ends_with("[WARN ] Dashboard unavailable: standard input has ended or "
+                                  "cannot be read; continuing without it\n"));
         EXPECT_EQ(test::countOf(child.err(), "\n"), 1u) << child.err();
     }
 }
 
 TEST(OvkaraRunTest, DefaultsWarnAboutMqttAndCameraAndUseTheDefaultOutputDirectory) {
     test::TempDir dir;
-    test::writeFile(dir / "config.ini", "[General]\nimage_interval = 1\n[Scan]\nyaw_intervals = 2\n");
+    test::writeFile(dir / "config.ini",
+                    "[General]\nimage_interval = 1\n[Scan]\nyaw_intervals = 2\n");
     test::writeFile(dir / "test_smoke.jxl", "demo bytes");
     test::ChildProcess child({kBinary, "--mock-serial", "--start", "--demo"},
                              test::isolatedRun(dir.path()));
@@ -137,21 +147,24 @@ TEST(OvkaraRunTest, DefaultsWarnAboutMqttAndCameraAndUseTheDefaultOutputDirector
     EXPECT_TRUE(waitForFiles(images, 1)) << child.out() << child.err();
     ASSERT_EQ(test::exitAndWait(child), 0) << "the program must end with 0 after exit";
     std::string why;
-    EXPECT_TRUE(test::inOrder(child.err(),
-                              {"[WARN ] MQTT requested but binary built without MQTT; using null channel\n",
-                               "[WARN ] Camera requested but binary built without camera support; using mock camera\n"},
-                              &why))
-        << why << "\n" << child.err();
+    EXPECT_TRUE(test::inOrder(
+        child.err(),
+        {"[WARN ] MQTT requested but binary built without MQTT; using null channel\n",
+         "[WARN ] Camera requested but binary built without camera support; using mock camera\n"},
+        &why))
+        << why << "\n"
+        << child.err();
     EXPECT_NE(child.out().find("[INFO ] Capture started\n"), std::string::npos);
-    for (const auto& file : test::filesIn(images)) EXPECT_TRUE(test::readFile(file) == "demo bytes");
+    for (const auto& file : test::filesIn(images))
+        EXPECT_TRUE(test::readFile(file) == "demo bytes");
 }
 
 TEST(OvkaraRunTest, BadGridFileDisablesTheSweepButTheProgramRuns) {
     test::TempDir dir;
     const fs::path missing = dir / "nogrid.csv";
     test::writeFile(dir / "config.ini", "[General]\nimage_interval = 1\n[Paths]\noutput_dir = " +
-                                            (dir / "img").string() + "\n[Scan]\ngrid_file = " +
-                                            missing.string() + "\n");
+                                            (dir / "img").string() +
+                                            "\n[Scan]\ngrid_file = " + missing.string() + "\n");
     test::ChildProcess child({kBinary, "--mock-serial", "--mock-camera", "--no-mqtt", "--no-tui",
                               "--start", "--log-level", "bogus", "--trace", "serial,control,nope"},
                              test::isolatedRun(dir.path()));
@@ -165,12 +178,14 @@ TEST(OvkaraRunTest, BadGridFileDisablesTheSweepButTheProgramRuns) {
                                "[WARN ] scan grid load failed (cannot open scan grid file: " +
                                    missing.string() + "); auto-sweep disabled\n"},
                               &why))
-        << why << "\n" << child.err();
+        << why << "\n"
+        << child.err();
     EXPECT_TRUE(test::inOrder(child.out(),
-                              {"[INFO ] wire trace enabled: serial,control\n", "[INFO ] scan grid: 0 waypoints\n",
-                               "[CONTROL] cmd exit\n"},
+                              {"[INFO ] wire trace enabled: serial,control\n",
+                               "[INFO ] scan grid: 0 waypoints\n", "[CONTROL] cmd exit\n"},
                               &why))
-        << why << "\n" << child.out();
+        << why << "\n"
+        << child.out();
     EXPECT_EQ(child.out().find("MOVE"), std::string::npos) << "no waypoint, no move";
     EXPECT_FALSE(fs::exists(dir / "img"));
 }
@@ -196,14 +211,25 @@ TEST(OvkaraRunTest, CommandLineLogSettingsReplaceTheConfiguredOnes) {
          {"--log-level", "bogus"},
          {"[INFO ] Loaded config: config.ini\n"},
          {"unknown log level", "[INFO ] scan grid"}},  // the warning is below Error
-        {"trace = serial\n", {"--trace", ""}, {"wire trace enabled: serial\n", "[SERIAL] TX HOME\n"}, {}},
-        {"trace = serial\n", {"--trace", "none"}, {"[INFO ] scan grid: 56 waypoints\n"}, {"wire trace enabled", "[SERIAL]"}},
-        {"level = loud\ntrace = serial,nope\n", {}, {"[SERIAL] TX HOME\n", "[WARN ] unknown Logging.level 'loud', keeping default\n", "[WARN ] unknown trace category in Logging.trace 'serial,nope'\n"}, {}},
+        {"trace = serial\n",
+         {"--trace", ""},
+         {"wire trace enabled: serial\n", "[SERIAL] TX HOME\n"},
+         {}},
+        {"trace = serial\n",
+         {"--trace", "none"},
+         {"[INFO ] scan grid: 56 waypoints\n"},
+         {"wire trace enabled", "[SERIAL]"}},
+        {"level = loud\ntrace = serial,nope\n",
+         {},
+         {"[SERIAL] TX HOME\n", "[WARN ] unknown Logging.level 'loud', keeping default\n",
+          "[WARN ] unknown trace category in Logging.trace 'serial,nope'\n"},
+         {}},
     };
     for (const auto& c : cases) {
         test::TempDir dir;
         test::writeFile(dir / "config.ini", std::string("[Logging]\n") + c.logging);
-        std::vector<std::string> argv{kBinary, "--mock-serial", "--mock-camera", "--no-mqtt", "--no-tui"};
+        std::vector<std::string> argv{kBinary, "--mock-serial", "--mock-camera", "--no-mqtt",
+                                      "--no-tui"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         test::ChildProcess child(argv, test::isolatedRun(dir.path()));
         child.write("set motorctl HOME\n");
@@ -211,7 +237,8 @@ TEST(OvkaraRunTest, CommandLineLogSettingsReplaceTheConfiguredOnes) {
         const std::string all = child.out() + child.err();
         std::string why;
         EXPECT_TRUE(test::inOrder(all, c.shown, &why)) << c.logging << why << "\n" << all;
-        for (const auto& h : c.hidden) EXPECT_EQ(all.find(h), std::string::npos) << c.logging << h << "\n" << all;
+        for (const auto& h : c.hidden)
+            EXPECT_EQ(all.find(h), std::string::npos) << c.logging << h << "\n" << all;
     }
 }
 
@@ -220,7 +247,8 @@ TEST(OvkaraRunTest, EndOfInputLeavesTheProgramRunningUntilInterrupted) {
     test::writeFile(dir / "config.ini", "[General]\nimage_interval = 1\n");
     auto env = test::isolatedRun(dir.path());
     env.pipe_stdin = false;  // standard input is at its end from the start
-    test::ChildProcess child({kBinary, "--mock-serial", "--mock-camera", "--no-mqtt", "--no-tui"}, env);
+    test::ChildProcess child({kBinary, "--mock-serial", "--mock-camera", "--no-mqtt", "--no-tui"},
+                             env);
     ASSERT_TRUE(child.waitForOut("Entering control loop", 30s)) << child.err();
     EXPECT_FALSE(child.wait(1500ms).has_value()) << "end of input must not end the program";
     child.kill(SIGINT);

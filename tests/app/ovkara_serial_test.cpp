@@ -78,7 +78,8 @@ private:
         const std::string flags = arrived ? "S" : "";
         // The motor position is off the encoder's: only the encoder may be steered by.
         const auto axis = [&](long long count) {
-            return state + ("," + std::to_string(count + 5000)) + "," + std::to_string(count) + ",80084000,0,8,8," + flags;
+            return state + ("," + std::to_string(count + 5000)) + "," + std::to_string(count) +
+                   ",80084000,0,8,8," + flags;
         };
         return "ST Y:" + axis(yaw_) + " P:" + axis(pitch_) + "\r\n";
     }
@@ -98,15 +99,19 @@ TEST(OvkaraSerialTest, InitSequenceThenSweepBackAndForthAndCapture) {
     test::PtyPair pty(test::PtyPair::Line::Raw);  // the stand-in talks before the line is open
     const fs::path images = dir / "images";
     test::writeFile(dir / "config.ini",
-                    "[Serial]\ndevice = " + pty.slavePath() + "\nbaud = 9600\n"
-                    "[Paths]\noutput_dir = " + images.string() + "\n"
-                    "[Motor]\nyaw_counts_per_deg = 100\nyaw_zero_count = 300\nyaw_max_deg = 8\n"
-                    "pitch_counts_per_deg = -50\npitch_zero_count = 1000\npitch_min_deg = 4\n"
-                    "[Scan]\nyaw_intervals = 3\nyaw_min_deg = -14\nyaw_max_deg = 10\n"
-                    "pitch_levels = 3\n");
+                    "[Serial]\ndevice = " + pty.slavePath() +
+                        "\nbaud = 9600\n"
+                        "[Paths]\noutput_dir = " +
+                        images.string() +
+                        "\n"
+                        "[Motor]\nyaw_counts_per_deg = 100\nyaw_zero_count = 300\nyaw_max_deg = 8\n"
+                        "pitch_counts_per_deg = -50\npitch_zero_count = 1000\npitch_min_deg = 4\n"
+                        "[Scan]\nyaw_intervals = 3\nyaw_min_deg = -14\nyaw_max_deg = 10\n"
+                        "pitch_levels = 3\n");
     ControllerStandIn controller(pty);
-    test::ChildProcess child({kBinary, "--init", "--start", "--trace", "mqtt", "--mock-camera", "--no-mqtt", "--no-tui"},
-                             test::isolatedRun(dir.path()));
+    test::ChildProcess child(
+        {kBinary, "--init", "--start", "--trace", "mqtt", "--mock-camera", "--no-mqtt", "--no-tui"},
+        test::isolatedRun(dir.path()));
     ASSERT_TRUE(child.waitForOut("Entering control loop (type 'exit' to quit)", 60s))
         << child.out() << child.err();
     child.write("set fps 10\n");
@@ -123,23 +128,27 @@ TEST(OvkaraSerialTest, InitSequenceThenSweepBackAndForthAndCapture) {
     EXPECT_EQ(init, (std::vector<std::string>{"ENABLE Y", "ENABLE P", "HOME", "SPEED Y 50000",
                                               "SPEED P 150000"}));
     // Yaw -14, -2 and 10 degrees, the last held at 8; pitch 3 degrees, held at 4.
-    const std::vector<std::string> sweep = {"MOVE -1100,800", "MOVE 100,800", "MOVE 1100,800",
-                                            "MOVE 100,800", "MOVE -1100,800", "MOVE 100,800"};
+    const std::vector<std::string> sweep = {"MOVE -1100,800", "MOVE 100,800",   "MOVE 1100,800",
+                                            "MOVE 100,800",   "MOVE -1100,800", "MOVE 100,800"};
     const std::vector<std::string> moves(lines.begin() + 5, lines.begin() + 11);
     EXPECT_EQ(moves, sweep);
 
     EXPECT_GE(test::filesIn(images / "RGB").size(), 4u);
     std::string why;
-    EXPECT_TRUE(test::inOrder(child.out(), {"hdg=-140 ", "hdg=-20 ", "hdg=80 ", "hdg=-20 ", "hdg=-140 "}, &why)) << why << "\n" << child.out();
     EXPECT_TRUE(test::inOrder(child.out(),
-                              {"[INFO ] Serial controller started on " + pty.slavePath() + " @ 9600\n",
-                               "[INFO ] Running gimbal init sequence (enable + home)\n",
-                               "[INFO ] Gimbal homed (both axes READY)\n",
-                               "[INFO ] Gimbal init finished\n", "[INFO ] Capture started\n",
-                               "[INFO ] Entering control loop (type 'exit' to quit)\n",
-                               "[INFO ] Shutting down\n"},
-                              &why))
-        << why << "\n" << child.out();
+                              {"hdg=-140 ", "hdg=-20 ", "hdg=80 ", "hdg=-20 ", "hdg=-140 "}, &why))
+        << why << "\n"
+        << child.out();
+    EXPECT_TRUE(test::inOrder(
+        child.out(),
+        {"[INFO ] Serial controller started on " + pty.slavePath() + " @ 9600\n",
+         "[INFO ] Running gimbal init sequence (enable + home)\n",
+         "[INFO ] Gimbal homed (both axes READY)\n", "[INFO ] Gimbal init finished\n",
+         "[INFO ] Capture started\n", "[INFO ] Entering control loop (type 'exit' to quit)\n",
+         "[INFO ] Shutting down\n"},
+        &why))
+        << why << "\n"
+        << child.out();
 }
 
 TEST(OvkaraSerialTest, MissingDeviceIsReportedAndTheProgramRunsOn) {

@@ -102,7 +102,8 @@ TEST_F(SnapshotBuilderTest, AxesTargetsAndCapture) {
 
     grid.points = {{90, 10}};
     std::int64_t now = 0;
-    CaptureScheduler scheduler(motor, camera, channel, 2.0, config.motor, grid, [&] { return now; });
+    CaptureScheduler scheduler(motor, camera, channel, 2.0, config.motor, grid,
+                               [&] { return now; });
     scheduler.setCaptureActive(true);
     channel.updates.push_back({true, 0, true, "12.5x"});
     now = 1000;
@@ -166,7 +167,12 @@ TEST_F(SnapshotBuilderTest, LastCaptureFromThePipeline) {
     ImagePipeline::Params params;
     params.output_dir = dir.path().string();
     params.jxl_distance = 0;
-    ImagePipeline pipeline(channel, [] { return Orientation{45.5f, -3.0f}; }, params);
+    ImagePipeline pipeline(
+        channel,
+        [] {
+            return Orientation{45.5f, -3.0f};
+        },
+        params);
     SnapshotSources s = sources();
     s.pipeline = &pipeline;
     EXPECT_FALSE(buildSnapshot(s).capture.has_last);

@@ -362,7 +362,8 @@ TEST_F(ConfigTest, LongLinesAreTakenWhole) {
         const std::string value(length, 'x');
         const std::string text = "[General]\n; " + value + "\ntower_name = " + value;
         EXPECT_TRUE(load(text).general.tower_name == value);
-        EXPECT_EQ(loadError(text + "\r\nbad\n"), "Parse error in config file " + (dir_ / "config.ini").string() + " at line 4");
+        EXPECT_EQ(loadError(text + "\r\nbad\n"),
+                  "Parse error in config file " + (dir_ / "config.ini").string() + " at line 4");
     }
 }
 

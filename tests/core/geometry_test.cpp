@@ -8,7 +8,9 @@
 namespace ovk {
 namespace {
 
-AxisMap map(double cpd, std::int64_t zero, double lo, double hi) { return AxisMap{cpd, zero, lo, hi}; }
+AxisMap map(double cpd, std::int64_t zero, double lo, double hi) {
+    return AxisMap{cpd, zero, lo, hi};
+}
 
 TEST(AxisMapTest, Defaults) {
     const AxisMap m;
@@ -39,7 +41,7 @@ TEST(AxisMapTest, ToCounts) {
         {map(10, 0, -90, 90), -90.0, -900},
         {map(10, 0, -90, 90), inf, 900},
         {map(10, 0, -90, 90), -inf, -900},
-        {map(10, 0, -90, 90), 0.05, 1},    // 0.5 rounds away from zero
+        {map(10, 0, -90, 90), 0.05, 1},  // 0.5 rounds away from zero
         {map(10, 0, -90, 90), -0.05, -1},
         {map(-10, 1000, -90, 90), 10.0, 900},
         {map(10, 0, 50, 20), 0.0, 200},  // min above max: the clamp gives max

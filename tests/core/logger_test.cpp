@@ -50,12 +50,12 @@ TEST_F(LoggerTest, SetLevelFromString) {
         LogLevel level;
     };
     const Case cases[] = {
-        {"trace", true, LogLevel::Trace},   {"DEBUG", true, LogLevel::Debug},
-        {"Info", true, LogLevel::Info},     {"warn", true, LogLevel::Warn},
-        {"WaRnInG", true, LogLevel::Warn},  {"error", true, LogLevel::Error},
-        {"off", true, LogLevel::Off},       {"none", true, LogLevel::Off},
-        {" info", false, LogLevel::Error},  {"information", false, LogLevel::Error},
-        {"", false, LogLevel::Error},       {"info ", false, LogLevel::Error},
+        {"trace", true, LogLevel::Trace},  {"DEBUG", true, LogLevel::Debug},
+        {"Info", true, LogLevel::Info},    {"warn", true, LogLevel::Warn},
+        {"WaRnInG", true, LogLevel::Warn}, {"error", true, LogLevel::Error},
+        {"off", true, LogLevel::Off},      {"none", true, LogLevel::Off},
+        {" info", false, LogLevel::Error}, {"information", false, LogLevel::Error},
+        {"", false, LogLevel::Error},      {"info ", false, LogLevel::Error},
     };
     for (const auto& c : cases) {
         Logger::setLevel(LogLevel::Error);
@@ -71,11 +71,16 @@ TEST_F(LoggerTest, CatFromString) {
         bool ok;
     };
     const Case cases[] = {
-        {"control", LogCat::Control, true}, {"nope", LogCat::None, false},
-        {"", LogCat::None, true},           {"none", LogCat::None, true},
-        {" Serial\t", LogCat::Serial, true}, {"MQTT", LogCat::Mqtt, true},
-        {"camera", LogCat::Camera, true},   {"ALL", LogCat::All, true},
-        {"  ", LogCat::None, true},         {"seri al", LogCat::None, false},
+        {"control", LogCat::Control, true},
+        {"nope", LogCat::None, false},
+        {"", LogCat::None, true},
+        {"none", LogCat::None, true},
+        {" Serial\t", LogCat::Serial, true},
+        {"MQTT", LogCat::Mqtt, true},
+        {"camera", LogCat::Camera, true},
+        {"ALL", LogCat::All, true},
+        {"  ", LogCat::None, true},
+        {"seri al", LogCat::None, false},
     };
     for (const auto& c : cases) {
         bool ok = !c.ok;
@@ -92,11 +97,16 @@ TEST_F(LoggerTest, ParseCategories) {
         bool ok;
     };
     const Case cases[] = {
-        {"serial,mqtt", 3, true},     {"all", 15, true},
-        {"none", 0, true},            {"", 0, true},
-        {"  SeRiAl , Camera ", 5, true}, {"serial,bogus", 1, false},
-        {"serial,,mqtt", 3, true},    {",control,", 8, true},
-        {"bogus,camera", 4, false},   {"none,all", 15, true},
+        {"serial,mqtt", 3, true},
+        {"all", 15, true},
+        {"none", 0, true},
+        {"", 0, true},
+        {"  SeRiAl , Camera ", 5, true},
+        {"serial,bogus", 1, false},
+        {"serial,,mqtt", 3, true},
+        {",control,", 8, true},
+        {"bogus,camera", 4, false},
+        {"none,all", 15, true},
     };
     for (const auto& c : cases) {
         Logger::setCategories(0x40);
@@ -354,7 +364,8 @@ void logFromThreads() {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t] {
-            for (int i = 0; i < kLinesEach; ++i) LOG_INFO << "thread " << t << " line " << i << " end";
+            for (int i = 0; i < kLinesEach; ++i)
+                LOG_INFO << "thread " << t << " line " << i << " end";
         });
     }
     for (auto& th : threads) th.join();

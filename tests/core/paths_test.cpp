@@ -242,14 +242,16 @@ bool holdsWithoutPrivileges(const std::function<bool()>& check) {
 TEST_F(ConfigSearchTest, UnreadableDirectoryOnTheWayCountsAsAbsent) {
     test::TempDir dir;
     ScopedCwd cwd(dir.path());
-    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
     test::writeFile(dir / "config.ini", "");
     fs::create_directory(dir / "locked");
     test::writeFile(dir / "locked/secret.ini", "");
     fs::permissions(dir / "locked", fs::perms::none);
     const std::string locked = (dir / "locked/secret.ini").string();
-    EXPECT_TRUE(holdsWithoutPrivileges([&] { return paths::resolveConfigPath(locked) == "config.ini"; }));
+    EXPECT_TRUE(
+        holdsWithoutPrivileges([&] { return paths::resolveConfigPath(locked) == "config.ini"; }));
     fs::permissions(dir / "locked", fs::perms::owner_all);
 }
 

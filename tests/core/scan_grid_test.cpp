@@ -21,8 +21,7 @@ void expectPoints(const std::vector<ScanPoint>& got, const std::vector<ScanPoint
 }
 
 TEST(ScanCsvTest, ParsesWaypointsSkippingCommentsAndBlanks) {
-    expectPoints(parseScanCsv("# header\n\n-90,10\n0, 20 \n90,30"),
-                 {{-90, 10}, {0, 20}, {90, 30}});
+    expectPoints(parseScanCsv("# header\n\n-90,10\n0, 20 \n90,30"), {{-90, 10}, {0, 20}, {90, 30}});
     expectPoints(parseScanCsv("10 , 20\r\n  # note\r\n\t1,2,3\n10abc,0x10\n"),
                  {{10, 20}, {1, 2}, {10, 16}});
     expectPoints(parseScanCsv(""), {});
@@ -55,7 +54,8 @@ TEST(ScanGenerateTest, Rows) {
     ScanConfig cfg;
     cfg.yaw_intervals = 3;
     cfg.pitch_levels = "10,30";
-    expectPoints(generateScanGrid(cfg), {{-90, 10}, {0, 10}, {90, 10}, {-90, 30}, {0, 30}, {90, 30}});
+    expectPoints(generateScanGrid(cfg),
+                 {{-90, 10}, {0, 10}, {90, 10}, {-90, 30}, {0, 30}, {90, 30}});
 
     cfg.pitch_levels = " 5 ,, ";
     cfg.yaw_intervals = 2;

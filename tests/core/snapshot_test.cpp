@@ -31,9 +31,12 @@ TEST(SnapshotTest, AxisStateLabelsAndColors) {
         UiColor color;
     };
     const Case cases[] = {
-        {AxisState::Boot, "BOOT", UiColor::Dim},       {AxisState::Reset, "RESET", UiColor::Dim},
-        {AxisState::Homing, "HOMING", UiColor::Yellow}, {AxisState::Ready, "READY", UiColor::Green},
-        {AxisState::Error, "ERROR", UiColor::Red},     {AxisState::Unknown, "----", UiColor::Default},
+        {AxisState::Boot, "BOOT", UiColor::Dim},
+        {AxisState::Reset, "RESET", UiColor::Dim},
+        {AxisState::Homing, "HOMING", UiColor::Yellow},
+        {AxisState::Ready, "READY", UiColor::Green},
+        {AxisState::Error, "ERROR", UiColor::Red},
+        {AxisState::Unknown, "----", UiColor::Default},
         {static_cast<AxisState>(9), "----", UiColor::Default},
         {static_cast<AxisState>(-1), "----", UiColor::Default},
     };
@@ -49,8 +52,8 @@ TEST(SnapshotTest, FormatDegrees) {
         const char* text;
     };
     const Case cases[] = {
-        {12.34, "12.3\xc2\xb0"}, {-4.0, "-4.0\xc2\xb0"}, {0.0, "0.0\xc2\xb0"},
-        {-0.04, "-0.0\xc2\xb0"}, {0.05, "0.1\xc2\xb0"},  {12.35, "12.3\xc2\xb0"},
+        {12.34, "12.3\xc2\xb0"},   {-4.0, "-4.0\xc2\xb0"}, {0.0, "0.0\xc2\xb0"},
+        {-0.04, "-0.0\xc2\xb0"},   {0.05, "0.1\xc2\xb0"},  {12.35, "12.3\xc2\xb0"},
         {359.96, "360.0\xc2\xb0"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatDegrees(c.deg), c.text) << c.deg;
@@ -84,7 +87,8 @@ TEST(SnapshotTest, FormatTimeAgo) {
         // A difference beyond the long long range used to overflow.
         {-9223372036854775807LL - 1, 1, "0s ago"},
     };
-    for (const auto& c : cases) EXPECT_EQ(formatTimeAgo(c.now, c.then), c.text) << c.now << " " << c.then;
+    for (const auto& c : cases)
+        EXPECT_EQ(formatTimeAgo(c.now, c.then), c.text) << c.now << " " << c.then;
 }
 
 TEST(SnapshotTest, PendingSensorsView) {
@@ -94,7 +98,14 @@ TEST(SnapshotTest, PendingSensorsView) {
     ASSERT_EQ(v.fields.size(), 6u);
     const char* labels[] = {"Temp", "Humid", "Roll", "Pitch", "Yaw", "IMU"};
     const char* values[] = {"--.-", "--", "--.-", "--.-", "--.-", "pending"};
-    const char* units[] = {"\xc2\xb0" "C", "%RH", "\xc2\xb0", "\xc2\xb0", "\xc2\xb0", ""};
+    const char* units[] = {
+        "\xc2\xb0"
+        "C",
+        "%RH",
+        "\xc2\xb0",
+        "\xc2\xb0",
+        "\xc2\xb0",
+        ""};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(v.fields[i].label, labels[i]);
         EXPECT_EQ(v.fields[i].value, values[i]);

@@ -89,30 +89,31 @@ TEST(TelemetryTest, RejectedLines) {
         "ERR bad axis",
         "DG DONE",
         "$;100;2;3;4;1;5;123.5;0;55;21;200;",
-        "ST Y:A,982",                     // too few fields
-        "ST P:A,1,2,0,0,0,0",             // no yaw segment
-        "ST",                             // no yaw segment
-        "st Y:A,1,2,0,0,0,0",             // first word in lower case
-        "ST,Y:A,1,2,0,0,0,0",             // ST followed by a comma
+        "ST Y:A,982",          // too few fields
+        "ST P:A,1,2,0,0,0,0",  // no yaw segment
+        "ST",                  // no yaw segment
+        "st Y:A,1,2,0,0,0,0",  // first word in lower case
+        "ST,Y:A,1,2,0,0,0,0",  // ST followed by a comma
         "STY:A,1,2,0,0,0,0",
-        "ST Y:A,1,2,0,0,0,0 junk",        // a word without a colon
-        "ST Y:A,1,2,0,0,0,0 P:A,1",       // one bad segment among good ones
-        "ST Y:A,1,2,0,0,0,0 Q:A",         // malformed other-axis segment
-        "ST Y:,1,2,0,0,0,0",              // empty state field
-        "ST Y:A,,2,0,0,0,0",              // no digits
+        "ST Y:A,1,2,0,0,0,0 junk",   // a word without a colon
+        "ST Y:A,1,2,0,0,0,0 P:A,1",  // one bad segment among good ones
+        "ST Y:A,1,2,0,0,0,0 Q:A",    // malformed other-axis segment
+        "ST Y:,1,2,0,0,0,0",         // empty state field
+        "ST Y:A,,2,0,0,0,0",         // no digits
         "ST Y:A,1,2,zz,0,0,0",
-        "ST Y:A,1,2,0,4294967296,0,0",    // aux1 beyond 32 bits
+        "ST Y:A,1,2,0,4294967296,0,0",  // aux1 beyond 32 bits
         "ST Y:A,1,2,0,0,-2147483649,0",
         "ST Y:A,99999999999999999999,2,0,0,0,0",  // beyond 64 bits
         "ST Y:A,1,2,10000000000000000000000,0,0,0",
         "ST Y:",
-        "ST Y:A,1,2,0,0,0",               // six fields
+        "ST Y:A,1,2,0,0,0",  // six fields
     };
     for (const char* line : lines) EXPECT_FALSE(parseTelemetryLine(line)) << line;
 }
 
 TEST(TelemetryTest, SegmentNumbersAndFlags) {
-    auto a = parseAxisSegment("A,-9223372036854775808,9223372036854775807,1FFFFFFFF,2147483647,-2147483648,0");
+    auto a = parseAxisSegment(
+        "A,-9223372036854775808,9223372036854775807,1FFFFFFFF,2147483647,-2147483648,0");
     ASSERT_TRUE(a);
     EXPECT_EQ(a->xactual, INT64_MIN);
     EXPECT_EQ(a->xenc, INT64_MAX);

@@ -9,10 +9,10 @@
 #include <random>
 #include <stdexcept>
 
+#include "imaging/jpeg_xl_encoder.hpp"
 #include "tests/imaging/jxl_decoder.hpp"
 #include "tests/support/capture.hpp"
 #include "tests/support/recording_devices.hpp"
-#include "imaging/jpeg_xl_encoder.hpp"
 
 namespace ovk {
 namespace {
@@ -302,7 +302,11 @@ TEST_F(ImagePipelineTest, FinishAnnouncesEveryQueuedFrameWithItsOrientationAtCap
     };
     std::atomic<int> yaw_deg{0};
     ImagePipeline pipeline(
-        channel, [&] { return Orientation{1.0f * yaw_deg, -1.0f * yaw_deg}; }, lossless());
+        channel,
+        [&] {
+            return Orientation{1.0f * yaw_deg, -1.0f * yaw_deg};
+        },
+        lossless());
     pipeline.start();
     for (int t = 0; t < 4; ++t, ++yaw_deg) {
         pipeline.submit(makeFrame(2, 2, 1, t));
@@ -417,8 +421,11 @@ TEST_F(ImagePipelineTest, LossyDistanceAndEffortReachTheEncoder) {
         const Frame frame = makeFrame(64, 48, 3, ++t);
         pipeline.submit(frame);
         ASSERT_TRUE(channel.waitForEvents(t));
-        ASSERT_TRUE(JpegXlEncoder::encodeToFile(dir / "direct.jxl", rotatedCounterClockwise(frame).data(), 48, 64, 3, distance, effort, 3));
-        EXPECT_TRUE(test::readFile(imagePath("RGB", t)) == test::readFile(dir / "direct.jxl")) << "distance " << distance << ", effort " << effort;
+        ASSERT_TRUE(JpegXlEncoder::encodeToFile(dir / "direct.jxl",
+                                                rotatedCounterClockwise(frame).data(), 48, 64, 3,
+                                                distance, effort, 3));
+        EXPECT_TRUE(test::readFile(imagePath("RGB", t)) == test::readFile(dir / "direct.jxl"))
+            << "distance " << distance << ", effort " << effort;
     }
 }
 
@@ -472,7 +479,8 @@ TEST_F(ImagePipelineTest, PreviewWithAnUnreachableDisplayWarnsOnceAndCaptureGoes
         for (int t = 1; t <= 2; ++t) pipeline.submit(makeFrame(8, 4, 3, t));
         ASSERT_TRUE(events.waitForEvents(2)) << dead;
         pipeline.stop();
-        EXPECT_EQ(log.count(std::string("Preview unavailable: cannot connect to display ") + dead), 1u)
+        EXPECT_EQ(log.count(std::string("Preview unavailable: cannot connect to display ") + dead),
+                  1u)
             << dead;
     }
 }

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <random>
 #include <thread>
 #include <vector>
-#include <cmath>
 
 #include "tests/imaging/jxl_decoder.hpp"
 #include "tests/support/capture.hpp"

@@ -65,7 +65,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
         dup2(err_pipe[1], 2);
         signal(SIGPIPE, SIG_DFL);
         signal(SIGINT, SIG_DFL);  // ignored when the tests were started in the background
-        setpgid(0, 0);  // its own group, so a kill reaches what it starts too
+        setpgid(0, 0);            // its own group, so a kill reaches what it starts too
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         execve(args[0], args.data(), env.data());
         _exit(127);

@@ -44,8 +44,8 @@ ImageSize decodeJxlSize(const std::filesystem::path& file) {
     ImageSize size;
     JxlDecoder* dec = JxlDecoderCreate(nullptr);
     if (JxlDecoderSubscribeEvents(dec, JXL_DEC_BASIC_INFO) == JXL_DEC_SUCCESS &&
-        JxlDecoderSetInput(dec, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) ==
-            JXL_DEC_SUCCESS) {
+        JxlDecoderSetInput(dec, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                           bytes.size()) == JXL_DEC_SUCCESS) {
         JxlDecoderCloseInput(dec);
         if (JxlDecoderProcessInput(dec) == JXL_DEC_BASIC_INFO) {
             JxlBasicInfo info;

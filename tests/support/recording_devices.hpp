@@ -2,11 +2,11 @@
 // Small recording stand-ins for the device interfaces: they remember every call and
 // return what the test scripts.
 
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
-#include <deque>
 
 #include "core/device_interfaces.hpp"
 #include "tests/support/capture.hpp"

@@ -15,13 +15,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
-#include <ctime>
-#include <mutex>
 
 #include "core/logger.hpp"
 #include "tests/support/capture.hpp"
@@ -157,7 +157,8 @@ TEST_F(TuiUiTest, RedrawsWithoutInputAndStopsCallingBackAfterStop) {
         seen = redraws;
         seen_at = now;
         return prompt_redraws >= 10;
-    })) << prompt_redraws << " of " << redraws << " redraws came on time";
+    })) << prompt_redraws
+        << " of " << redraws << " redraws came on time";
     EXPECT_TRUE(console.shows("\x1b[?1049h"));  // the alternate screen
     ui.stop();
     EXPECT_TRUE(console.shows("\x1b[?1049l"));  // and back
@@ -238,10 +239,13 @@ TEST_F(TuiUiTest, InputLostWhileRunningClosesTheScreenWithOneWarning) {
     const Case cases[] = {
         {"pipe", [](int(&ends)[2]) { return pipe(ends); }},
         {"keys waiting in a closed pipe", [](int(&ends)[2]) { return pipe(ends); }, true},
-        {"terminal", [](int(&ends)[2]) { return openpty(&ends[1], &ends[0], nullptr, nullptr, nullptr); }},
+        {"terminal",
+         [](int(&ends)[2]) { return openpty(&ends[1], &ends[0], nullptr, nullptr, nullptr); }},
         {"socket that is reset",  // closing a socket with unread bytes fails the peer's read
          [](int(&ends)[2]) {
-             return socketpair(AF_UNIX, SOCK_STREAM, 0, ends) == 0 && write(ends[0], "x", 1) == 1 ? 0 : -1;
+             return socketpair(AF_UNIX, SOCK_STREAM, 0, ends) == 0 && write(ends[0], "x", 1) == 1
+                        ? 0
+                        : -1;
          }},
     };
     for (const Case& c : cases) {
