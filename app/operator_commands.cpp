@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "core/capture_scheduler.hpp"
 #include "core/command.hpp"
 #include "core/device_interfaces.hpp"
 #include "core/logger.hpp"
+#include "core/text.hpp"
 #include "imaging/image_pipeline.hpp"
 #include "imaging/jpeg_xl_encoder.hpp"
 
@@ -80,8 +82,7 @@ void setCommand(CommandTargets& t, const Command& cmd) {
         t.scheduler.setImageRate(cmd.value);
         LOG_INFO << "capture rate set to " << cmd.value << " img/s";
     } else if (cmd.device == "motorctl") {
-        const bool both = !cmd.option.empty() && cmd.has_value;
-        t.motor.sendCommand(cmd.option + (both ? " " : "") + cmd.value_text);
+        t.motor.sendCommand(join({cmd.option, cmd.value_text}, ' '));
     } else {
         LOG_WARN << "unknown 'set' target: " << cmd.device;
     }
@@ -136,13 +137,11 @@ std::string traceNames(std::uint32_t mask) {
                   {LogCat::Mqtt, "mqtt"},
                   {LogCat::Camera, "camera"},
                   {LogCat::Control, "control"}};
-    std::string names;
+    std::vector<std::string> names;
     for (const auto& entry : kNames) {
-        if ((mask & static_cast<std::uint32_t>(entry.cat)) == 0) continue;
-        if (!names.empty()) names += ',';
-        names += entry.name;
+        if ((mask & static_cast<std::uint32_t>(entry.cat)) != 0) names.push_back(entry.name);
     }
-    return names;
+    return join(names, ',');
 }
 
 void handleCommand(CommandTargets& t, const std::string& line) {

@@ -1,46 +1,23 @@
 #include "core/capture_scheduler.hpp"
 
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <utility>
 
 #include "core/logger.hpp"
+#include "core/text.hpp"
 
 namespace ovk {
 namespace {
 
 std::int64_t steadyNowMs() {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count();
-    return static_cast<std::int64_t>(ns / 1000000);
-}
-
-// |a - b| without the signed overflow that a device reporting an extreme encoder
-// count against a saturated target would cause.
-std::uint64_t countDistance(std::int64_t a, std::int64_t b) {
-    const auto ua = static_cast<std::uint64_t>(a);
-    const auto ub = static_cast<std::uint64_t>(b);
-    return a >= b ? ua - ub : ub - ua;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
 }
 
 bool withinTolerance(std::int64_t xenc, std::int64_t target) {
     return countDistance(xenc, target) <= static_cast<std::uint64_t>(kSettleToleranceCounts);
-}
-
-// The number at the start of the text (leading white space skipped, the rest ignored).
-// No number, a value out of range and not-a-number give nothing: none of them names a
-// direction the gimbal could turn to.
-std::optional<double> parseHeading(const std::string& text) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(begin, &end);
-    if (end == begin || errno == ERANGE || std::isnan(value)) return std::nullopt;
-    return value;
 }
 
 }  // namespace
@@ -60,7 +37,7 @@ CaptureScheduler::CaptureScheduler(IMotorController& motor_controller, ICameraSo
 void CaptureScheduler::setCaptureActive(bool on) {
     capture_active = on;
     move_pending = false;
-    last_ms = clock();
+    resetTimer();
 }
 
 void CaptureScheduler::setImageRate(double rate) { image_rate = rate; }
@@ -83,28 +60,22 @@ void CaptureScheduler::tick() {
     if (static_cast<std::uint32_t>(control_code) > 1) return;
     if (!capture_active) return;
 
-    if (move_pending || !(image_rate > 0.0)) {
-        // At a rate not above zero no new target is picked, but a pending move finishes.
-        if (move_pending) settle(t);
-        return;
-    }
+    if (move_pending) return settle(t);  // at any rate, a pending move finishes
 
-    const double period_ms = 1000.0 / image_rate;
-    if (!(period_ms > 0.0)) return;  // an infinite rate
-    const double elapsed_ms = static_cast<double>(clock() - last_ms);
-    if (!(elapsed_ms > period_ms)) return;
+    if (!(image_rate > 0.0) || std::isinf(image_rate)) return;
+    if (static_cast<double>(elapsedMs()) <= 1000.0 / image_rate) return;
 
     if (!pickTarget(t)) return;
     sendMove();
     move_pending = true;
-    last_ms = clock();
+    resetTimer();
 }
 
 bool CaptureScheduler::pickTarget(const MotorTelemetry& t) {
     if (control_code == 1) {
         // Until a usable heading arrives nothing changes, and each later tick tries again.
-        const std::optional<double> heading_deg = parseHeading(target_heading);
-        if (!heading_deg) return false;
+        const std::optional<double> heading_deg = leadingDouble(target_heading);
+        if (!heading_deg || std::isnan(*heading_deg)) return false;
         yaw_target = geometry.yaw.toCounts(*heading_deg);
         pitch_target = t.pitch.xenc;  // the pitch stays where it is
         LOG_TRACE_CAT(LogCat::Control) << "directed -> heading " << target_heading;
@@ -128,7 +99,7 @@ void CaptureScheduler::settle(const MotorTelemetry& t) {
     move_pending = false;
     // The code at the moment of the image decides, also for a move begun in the other mode.
     if (control_code == 0) grid.advance();
-    last_ms = clock();
+    resetTimer();
 }
 
 void CaptureScheduler::sendMove() {

@@ -2,14 +2,14 @@
 
 #include <ini.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <limits>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
+#include "core/environment.hpp"
 #include "core/paths.hpp"
+#include "core/text.hpp"
 #include "core/whole_file.hpp"
 
 namespace ovk {
@@ -59,39 +59,26 @@ std::string get(const KeyMap& map, const std::string& key, const std::string& fa
     return value != nullptr ? *value : fallback;
 }
 
-// Leading digits in the manner of strtoll; what follows them is ignored.
-template <typename Int>
-Int getInteger(const KeyMap& map, const std::string& key, Int fallback) {
+template <typename Number>
+Number getNumber(const KeyMap& map, const std::string& key, Number fallback,
+                 std::optional<Number> (*read)(const std::string&), const char* kind) {
     const std::string* value = lookup(map, key);
     if (value == nullptr) return fallback;
-    const char* start = value->c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long long n = std::strtoll(start, &end, 10);
-    if (end == start || errno == ERANGE || n < std::numeric_limits<Int>::min() ||
-        n > std::numeric_limits<Int>::max()) {
-        badValue(key, "an integer", *value);
-    }
-    return static_cast<Int>(n);
+    const std::optional<Number> number = read(*value);
+    if (!number) badValue(key, kind, *value);
+    return *number;
 }
 
 std::int32_t getInt(const KeyMap& map, const std::string& key, std::int32_t fallback) {
-    return getInteger<std::int32_t>(map, key, fallback);
+    return getNumber(map, key, fallback, leadingInt32, "an integer");
 }
 
 std::int64_t getLong(const KeyMap& map, const std::string& key, std::int64_t fallback) {
-    return getInteger<std::int64_t>(map, key, fallback);
+    return getNumber(map, key, fallback, leadingInt64, "an integer");
 }
 
 double getDouble(const KeyMap& map, const std::string& key, double fallback) {
-    const std::string* value = lookup(map, key);
-    if (value == nullptr) return fallback;
-    const char* start = value->c_str();
-    char* end = nullptr;
-    errno = 0;
-    const double d = std::strtod(start, &end);
-    if (end == start || errno == ERANGE) badValue(key, "a number", *value);
-    return d;
+    return getNumber(map, key, fallback, leadingDouble, "a number");
 }
 
 bool getBool(const KeyMap& map, const std::string& key, bool fallback) {
@@ -101,12 +88,6 @@ bool getBool(const KeyMap& map, const std::string& key, bool fallback) {
     if (v == "1" || v == "true" || v == "yes" || v == "on") return true;
     if (v == "0" || v == "false" || v == "no" || v == "off") return false;
     badValue(key, "a boolean", v);
-}
-
-// The environment's value when the variable is set and not empty, else the current one.
-std::string fromEnvironment(const char* name, const std::string& current) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? std::string(value) : current;
 }
 
 void readAxis(const KeyMap& map, const std::string& prefix, AxisMap& axis) {
@@ -143,15 +124,13 @@ AppConfig ConfigLoader::fromMap(const KeyMap& map) {
 
     c.network.broker_ip = get(map, "Network.trelm_server_ip", c.network.broker_ip);
     c.network.mqtt_user =
-        fromEnvironment("OVK_MQTT_USER", get(map, "Network.mqtt_user", c.network.mqtt_user));
-    c.network.mqtt_pw =
-        fromEnvironment("OVK_MQTT_PW", get(map, "Network.mqtt_pw", c.network.mqtt_pw));
+        envOr("OVK_MQTT_USER", get(map, "Network.mqtt_user", c.network.mqtt_user));
+    c.network.mqtt_pw = envOr("OVK_MQTT_PW", get(map, "Network.mqtt_pw", c.network.mqtt_pw));
 
     c.serial.device = get(map, "Serial.device", c.serial.device);
     // Checked after the last key, so a bad value further down is reported first.
     const std::int32_t baud = getInt(map, "Serial.baud", static_cast<std::int32_t>(c.serial.baud));
 
-    c.camera.ids.clear();
     for (const char* key :
          {"Camera.id_Cam1", "Camera.id_Cam2", "Camera.id_Cam3", "Camera.id_Cam4"}) {
         if (const std::string* id = lookup(map, key)) c.camera.ids.push_back(*id);

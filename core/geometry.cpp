@@ -25,4 +25,8 @@ double AxisMap::toDeg(std::int64_t counts) const {
     return (static_cast<double>(counts) - static_cast<double>(zero_count)) / counts_per_deg;
 }
 
+std::uint64_t countDistance(std::int64_t a, std::int64_t b) {
+    return static_cast<std::uint64_t>(std::max(a, b)) - static_cast<std::uint64_t>(std::min(a, b));
+}
+
 }  // namespace ovk

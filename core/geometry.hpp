@@ -17,6 +17,9 @@ struct AxisMap {
     double toDeg(std::int64_t counts) const;
 };
 
+// |a - b|, without the overflow of a signed difference between extreme counts.
+std::uint64_t countDistance(std::int64_t a, std::int64_t b);
+
 struct Geometry {
     AxisMap yaw;
     AxisMap pitch;

@@ -1,11 +1,11 @@
 #include "core/logger.hpp"
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
 
+#include "core/environment.hpp"
 #include "core/text.hpp"
 
 namespace ovk {
@@ -15,13 +15,6 @@ std::atomic<std::int32_t> g_level{static_cast<std::int32_t>(LogLevel::Info)};
 std::atomic<std::uint32_t> g_cats{0};
 logSink g_sink;
 std::mutex g_mutex;
-
-std::string lowerAscii(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
 
 const char* levelTag(LogLevel level) {
     switch (level) {
@@ -57,11 +50,9 @@ const char* categoryTag(LogCat cat) {
 }
 
 std::string timeOfDay() {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count();
-    const std::time_t seconds = static_cast<std::time_t>(ns / 1000000000);
-    const int millis = static_cast<int>((ns / 1000000) % 1000);
+    const std::int64_t now_ms = wallClockMs();
+    const auto seconds = static_cast<std::time_t>(now_ms / 1000);
+    const auto millis = static_cast<int>(now_ms % 1000);
     std::tm local{};
     localtime_r(&seconds, &local);
     char buf[32];
@@ -74,9 +65,7 @@ std::string timeOfDay() {
 
 void Logger::setSink(logSink sink) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    logSink previous = std::move(g_sink);
     g_sink = std::move(sink);
-    previous = nullptr;  // destroyed before the lock is released
 }
 
 void Logger::setLevel(LogLevel level) { g_level.store(static_cast<std::int32_t>(level)); }
@@ -135,18 +124,10 @@ LogCat Logger::catFromString(const std::string& name, bool* ok) {
 std::uint32_t Logger::parseCategories(const std::string& list, bool* ok) {
     if (ok) *ok = true;
     std::uint32_t mask = 0;
-    std::string::size_type start = 0;
-    while (true) {
-        const auto comma = list.find(',', start);
-        const std::string piece = trim(
-            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (!piece.empty()) {
-            bool piece_ok = true;
-            mask |= static_cast<std::uint32_t>(catFromString(piece, &piece_ok));
-            if (!piece_ok && ok) *ok = false;
-        }
-        if (comma == std::string::npos) break;
-        start = comma + 1;
+    for (const std::string& piece : split(list, ',')) {
+        bool piece_ok = true;
+        mask |= static_cast<std::uint32_t>(catFromString(piece, &piece_ok));
+        if (!piece_ok && ok) *ok = false;
     }
     return mask;
 }

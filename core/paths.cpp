@@ -1,24 +1,19 @@
 #include "core/paths.hpp"
 
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "core/environment.hpp"
+
 namespace ovk::paths {
 namespace {
-
-std::string envOr(const char* name, const std::string& fallback) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') return fallback;
-    return value;
-}
 
 bool isNameChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 // Plain text joining: no normalisation, nothing made absolute.
-std::string join(const std::string& dir, const std::string& name) {
+std::string joinPath(const std::string& dir, const std::string& name) {
     if (dir.empty()) return name;
     if (dir.back() == '/') return dir + name;
     return dir + "/" + name;
@@ -30,7 +25,7 @@ std::string expandUser(const std::string& path) {
     std::string out;
     std::size_t i = 0;
     if (!path.empty() && path[0] == '~' && (path.size() == 1 || path[1] == '/')) {
-        out = envOr("HOME", "");
+        out = envOr("HOME");
         i = 1;
     }
     while (i < path.size()) {
@@ -46,7 +41,7 @@ std::string expandUser(const std::string& path) {
             out += path[i++];
             continue;
         }
-        out += envOr(path.substr(name_start, name_end - name_start).c_str(), "");
+        out += envOr(path.substr(name_start, name_end - name_start));
         i = name_end;
         if (braced && i < path.size() && path[i] == '}') ++i;
     }
@@ -62,19 +57,19 @@ std::string executableDir() {
 
 std::string defaultOutputDir() {
     const std::string base = envOr("XDG_DATA_HOME", expandUser("~/.local/share"));
-    return join(join(base, "ovkara"), "images");
+    return joinPath(joinPath(base, "ovkara"), "images");
 }
 
 std::vector<std::string> configSearchPaths(const std::string& cli) {
     std::vector<std::string> candidates;
     if (!cli.empty()) candidates.push_back(expandUser(cli));
-    const std::string from_env = envOr("OVK_CONFIG", "");
+    const std::string from_env = envOr("OVK_CONFIG");
     if (!from_env.empty()) candidates.push_back(expandUser(from_env));
     candidates.push_back("config.ini");
     const std::string exe_dir = executableDir();
-    if (!exe_dir.empty()) candidates.push_back(join(exe_dir, "config.ini"));
+    if (!exe_dir.empty()) candidates.push_back(joinPath(exe_dir, "config.ini"));
     const std::string base = envOr("XDG_CONFIG_HOME", expandUser("~/.config"));
-    if (!base.empty()) candidates.push_back(join(join(base, "ovkara"), "config.ini"));
+    if (!base.empty()) candidates.push_back(joinPath(joinPath(base, "ovkara"), "config.ini"));
     return candidates;
 }
 

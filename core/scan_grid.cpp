@@ -9,43 +9,31 @@ namespace ovk {
 
 std::vector<ScanPoint> parseScanCsv(const std::string& text) {
     std::vector<ScanPoint> points;
-    std::string::size_type start = 0;
-    for (long line_no = 1; start <= text.size(); ++line_no) {
-        const auto lf = text.find('\n', start);
-        const std::string raw =
-            text.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
-        start = lf == std::string::npos ? text.size() + 1 : lf + 1;
-
+    long line_no = 0;
+    for (const std::string& raw : split(text, '\n')) {
+        ++line_no;
         const std::string line = trim(raw);
         if (line.empty() || line[0] == '#') continue;
-        const auto comma = line.find(',');
-        if (comma == std::string::npos) {
+        const std::vector<std::string> fields = split(line, ',');
+        if (fields.size() < 2) {
             throw std::runtime_error("scan grid line " + std::to_string(line_no) +
                                      ": expected 'yaw_deg,pitch_deg', got '" + line + "'");
         }
-        try {
-            const double yaw = std::stod(trim(line.substr(0, comma)));
-            const double pitch = std::stod(trim(line.substr(comma + 1)));
-            points.push_back({yaw, pitch});
-        } catch (const std::logic_error&) {  // invalid_argument or out_of_range
+        const auto yaw = leadingDouble(fields[0]);
+        const auto pitch = leadingDouble(fields[1]);
+        if (!yaw || !pitch) {
             throw std::runtime_error("scan grid line " + std::to_string(line_no) +
                                      ": non-numeric coordinate in '" + line + "'");
         }
+        points.push_back({*yaw, *pitch});
     }
     return points;
 }
 
 std::vector<ScanPoint> generateScanGrid(const ScanConfig& config) {
     std::vector<double> levels;
-    std::string::size_type start = 0;
-    const std::string& list = config.pitch_levels;
-    while (true) {
-        const auto comma = list.find(',', start);
-        const std::string piece = trim(
-            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (!piece.empty()) levels.push_back(std::stod(piece));  // its error escapes as is
-        if (comma == std::string::npos) break;
-        start = comma + 1;
+    for (const std::string& piece : split(config.pitch_levels, ',')) {
+        if (!trim(piece).empty()) levels.push_back(std::stod(piece));  // its error escapes as is
     }
     if (levels.empty()) levels.push_back(0.0);
 

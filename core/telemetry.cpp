@@ -1,28 +1,11 @@
 #include "core/telemetry.hpp"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <vector>
+
+#include "core/text.hpp"
 
 namespace ovk {
 namespace {
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::vector<std::string> splitWords(const std::string& line) {
-    std::vector<std::string> words;
-    std::string::size_type i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && isSpace(line[i])) ++i;
-        const auto start = i;
-        while (i < line.size() && !isSpace(line[i])) ++i;
-        if (i > start) words.push_back(line.substr(start, i - start));
-    }
-    return words;
-}
 
 AxisState stateFromLetter(char c) {
     switch (c) {
@@ -46,54 +29,22 @@ AxisState stateFromLetter(char c) {
     }
 }
 
-// Number conversions in the manner of strtoll/strtoull: read from the start of the
-// field, ignore what follows the digits, fail without digits or out of range.
-std::optional<long long> toSigned(const std::string& field) {
-    const char* begin = field.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(begin, &end, 10);
-    if (end == begin || errno == ERANGE) return std::nullopt;
-    return v;
-}
-
-std::optional<int> toInt32(const std::string& field) {
-    const auto v = toSigned(field);
-    if (!v || *v < INT_MIN || *v > INT_MAX) return std::nullopt;
-    return static_cast<int>(*v);
-}
-
-std::optional<unsigned long long> toHex(const std::string& field) {
-    const char* begin = field.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long v = std::strtoull(begin, &end, 16);
-    if (end == begin || errno == ERANGE) return std::nullopt;
-    return v;
-}
-
 }  // namespace
 
 std::optional<AxisTelemetry> parseAxisSegment(const std::string& segment) {
-    std::vector<std::string> fields(1);
-    for (char c : segment) {
-        if (c == '\r' || c == '\n') continue;
-        if (c == ',') {
-            fields.emplace_back();
-        } else {
-            fields.back() += c;
-        }
-    }
+    std::string text = segment;
+    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+    const std::vector<std::string> fields = split(text, ',');
     if (fields.size() < 7 || fields[0].empty()) return std::nullopt;
 
     AxisTelemetry a;
     a.state = stateFromLetter(fields[0][0]);
-    const auto xactual = toSigned(fields[1]);
-    const auto xenc = toSigned(fields[2]);
-    const auto drv = toHex(fields[3]);
-    const auto aux1 = toInt32(fields[4]);
-    const auto cs = toInt32(fields[5]);
-    const auto aux2 = toInt32(fields[6]);
+    const auto xactual = leadingInt64(fields[1]);
+    const auto xenc = leadingInt64(fields[2]);
+    const auto drv = leadingHex(fields[3]);
+    const auto aux1 = leadingInt32(fields[4]);
+    const auto cs = leadingInt32(fields[5]);
+    const auto aux2 = leadingInt32(fields[6]);
     if (!xactual || !xenc || !drv || !aux1 || !cs || !aux2) return std::nullopt;
     a.xactual = *xactual;
     a.xenc = *xenc;

@@ -1,22 +1,16 @@
 #include "devices/mock_camera_source.hpp"
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 
+#include "core/environment.hpp"
 #include "core/logger.hpp"
 
 namespace ovk {
 namespace {
 
 constexpr int kMockChannels = 3;
-
-std::int64_t wallClockMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 }  // namespace
 

@@ -4,7 +4,6 @@
 // traced and ignored. Safe to call from several threads.
 
 #include <cstdint>
-#include <istream>
 #include <mutex>
 #include <string>
 
@@ -28,7 +27,7 @@ public:
     bool connected() const override { return true; }
 
 private:
-    void move(std::istream& in);
+    void move(const std::string& first, const std::string& second);
 
     std::mutex mutex;
     AxisTelemetry yaw;

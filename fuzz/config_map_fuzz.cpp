@@ -7,19 +7,15 @@
 #include <string>
 
 #include "core/config.hpp"
+#include "core/text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // One "key=value" a line; a line without "=" is a key with an empty value.
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::map<std::string, std::string> map;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        auto lf = text.find('\n', start);
-        if (lf == std::string::npos) lf = text.size();
-        const std::string line = text.substr(start, lf - start);
+    for (const std::string& line : ovk::split(text, '\n')) {
         const auto eq = line.find('=');
         map[line.substr(0, eq)] = eq == std::string::npos ? "" : line.substr(eq + 1);
-        start = lf + 1;
     }
     try {
         const ovk::AppConfig c = ovk::ConfigLoader::fromMap(map);

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "core/environment.hpp"
 #include "core/logger.hpp"
 
 namespace ovk {
@@ -22,15 +23,10 @@ constexpr int kScaleDivisor = 4;
 constexpr int kDrawWaitMs = 10;
 constexpr std::chrono::seconds kShowTimeout{10};
 
-std::string envOrEmpty(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
 std::string whyUnavailable() {
-    const std::string display = envOrEmpty("DISPLAY");
+    const std::string display = envOr("DISPLAY");
     if (!display.empty()) return "cannot connect to display " + display;
-    if (!envOrEmpty("WAYLAND_DISPLAY").empty()) return "no X display (DISPLAY is not set)";
+    if (!envOr("WAYLAND_DISPLAY").empty()) return "no X display (DISPLAY is not set)";
     return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
 }
 

@@ -1,39 +1,15 @@
 #include "tui/panels.hpp"
 
-#include <chrono>
-#include <cstdint>
-#include <cstdio>
 #include <utility>
+
+#include "core/environment.hpp"
+#include "core/text.hpp"
 
 namespace ovk {
 namespace {
 
 using ftxui::Color;
 using ftxui::Element;
-
-// "%f" of any double: sized first, since a large rate has hundreds of digits.
-std::string fixedSixDigits(double value) {
-    const int length = std::snprintf(nullptr, 0, "%f", value);
-    if (length <= 0) return {};
-    std::string out(static_cast<std::size_t>(length), '\0');
-    std::snprintf(out.data(), out.size() + 1, "%f", value);
-    return out;
-}
-
-std::int64_t wallClockMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-std::string joinLabels(const std::vector<std::string>& labels) {
-    std::string out;
-    for (const auto& label : labels) {
-        if (!out.empty()) out += ',';
-        out += label;
-    }
-    return out;
-}
 
 // The mode names cover codes 0 and 1; under any other code the scheduler stands still,
 // so the line shows the bare number rather than invent a name for it.
@@ -161,13 +137,13 @@ Element cameraPanel(const CaptureView& capture) {
                      ftxui::hbox({
                          text("cameras  ") | dim,
                          text(std::to_string(capture.camera_count) + "  "),
-                         text(joinLabels(capture.camera_labels)) | dim,
+                         text(join(capture.camera_labels, ',')) | dim,
                      }),
                      ftxui::hbox({
                          text("capture  ") | dim,
                          std::move(state),
                          ftxui::filler(),
-                         text(fixedSixDigits(capture.rate_img_s) + " img/s") | dim,
+                         text(std::to_string(capture.rate_img_s) + " img/s") | dim,
                      }),
                      std::move(last),
                  }));

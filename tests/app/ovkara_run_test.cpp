@@ -8,6 +8,7 @@
 #include <regex>
 #include <thread>
 
+#include "core/environment.hpp"
 #include "tests/support/capture.hpp"
 #include "tests/support/e2e.hpp"
 
@@ -23,12 +24,6 @@ bool waitForFiles(const fs::path& dir, std::size_t count) {
     return test::eventually([&] { return test::filesIn(dir).size() >= count; });
 }
 
-std::int64_t wallMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 TEST(OvkaraRunTest, HeadlessCaptureWithSimulatedDevices) {
     test::TempDir dir;
     const fs::path images = dir / "images";
@@ -39,7 +34,7 @@ TEST(OvkaraRunTest, HeadlessCaptureWithSimulatedDevices) {
                         "\n"
                         "[Scan]\nyaw_intervals = 3\npitch_levels = 0,20\n"
                         "[UI]\nenable_tui = true\n");  // which --no-tui overrides
-    const std::int64_t started_ms = wallMs();
+    const std::int64_t started_ms = wallClockMs();
     test::ChildProcess child({kBinary, "--mock-serial", "--mock-camera", "--no-mqtt", "--no-tui"},
                              test::isolatedRun(dir.path()));
     ASSERT_TRUE(child.waitForOut("Entering control loop (type 'exit' to quit)", 30s))
@@ -47,7 +42,7 @@ TEST(OvkaraRunTest, HeadlessCaptureWithSimulatedDevices) {
     child.write("set fps 20\nstart\n");
     EXPECT_TRUE(waitForFiles(images / "RGB", 4)) << child.out() << child.err();
     ASSERT_EQ(test::exitAndWait(child), 0) << "the program must end with 0 after exit";
-    const std::int64_t ended_ms = wallMs();
+    const std::int64_t ended_ms = wallClockMs();
 
     std::string why;
     EXPECT_TRUE(test::inOrder(

@@ -2,21 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "core/environment.hpp"
 #include "tests/support/capture.hpp"
 
 namespace ovk {
 namespace {
-
-std::int64_t wallMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 TEST(MockCameraSourceTest, NoCallbackNoFrameNoTrace) {
     test::LogRecorder log;
@@ -33,9 +27,9 @@ TEST(MockCameraSourceTest, FrameFollowsTheCaptureTime) {
     std::vector<Frame> frames;
     cam.setFrameCallback([&frames](const Frame& f) { frames.push_back(f); });
 
-    const std::int64_t before = wallMs();
+    const std::int64_t before = wallClockMs();
     ASSERT_TRUE(cam.trigger());
-    const std::int64_t after = wallMs();
+    const std::int64_t after = wallClockMs();
     ASSERT_EQ(frames.size(), 1u);
     const Frame& f = frames[0];
     EXPECT_EQ(f.width, 640);

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
+#include "core/environment.hpp"
 #include "tests/tui/screen_probe.hpp"
 
 namespace ovk {
@@ -36,12 +36,6 @@ std::string inner(const ftxui::Screen& screen, int y) {
 std::string pad(const std::string& text, std::size_t width = kWidth - 2) {
     const std::size_t cells = ftxui::Utf8ToGlyphs(text).size();
     return text + std::string(width > cells ? width - cells : 0, ' ');
-}
-
-std::int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 TEST(PanelShapesTest, BadgeIsBoldColouredWhenLitAndDimOtherwiseAtOneWidth) {
@@ -226,7 +220,7 @@ TEST(CameraPanelTest, CapturingWithLabelsRateAndLastCapture) {
     capture.last_label = "NIR";
     capture.last_yaw_deg = 181.25;
     capture.last_pitch_deg = -3.0;
-    capture.last_ts_ms = nowMs() - 125000;  // two minutes: robust against a slow run
+    capture.last_ts_ms = wallClockMs() - 125000;  // two minutes: robust against a slow run
     const auto screen = draw(cameraPanel(capture));
     EXPECT_EQ(inner(screen, 1), pad("cameras  3  RGB,ACR,NIR"));
     EXPECT_TRUE(textHasStyle(screen, "RGB,ACR,NIR", dimmed()));
@@ -243,7 +237,7 @@ TEST(CameraPanelTest, AgeOfTheLastCaptureAtTheClockEdges) {
         std::int64_t ts_ms;
         const char* age;
     };
-    const Case cases[] = {{0, "\u2014"}, {-5, "\u2014"}, {nowMs() + 3600000, "0s ago"}};
+    const Case cases[] = {{0, "\u2014"}, {-5, "\u2014"}, {wallClockMs() + 3600000, "0s ago"}};
     for (const auto& c : cases) {
         CaptureView capture;
         capture.has_last = true;

@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "core/environment.hpp"
 #include "core/logger.hpp"
 #include "core/snapshot.hpp"
 #include "tests/tui/sample_snapshot.hpp"
@@ -32,18 +33,12 @@ using ovk::UiSnapshot;
 std::atomic<bool> g_stopped{false};
 std::atomic<bool> g_called_after_stop{false};
 
-std::int64_t wallClockMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 UiSnapshot scriptedSnapshot(std::chrono::steady_clock::time_point started) {
     UiSnapshot s = ovk::test::sampleSnapshot();
     s.uptime_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::steady_clock::now() - started)
                       .count();
-    s.capture.last_ts_ms = wallClockMs() - 3000;
+    s.capture.last_ts_ms = ovk::wallClockMs() - 3000;
     return s;
 }
 
