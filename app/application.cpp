@@ -1,5 +1,6 @@
 #include "app/application.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -25,11 +26,26 @@ namespace {
 constexpr unsigned kMockFrameWidth = 640;
 constexpr unsigned kMockFrameHeight = 480;
 
+// `what` names the setting in the warning; an empty value changes nothing.
+void applyLogLevel(const std::string& level, const char* what) {
+    if (!level.empty() && !Logger::setLevelFromString(level)) {
+        LOG_WARN << "unknown " << what << " '" << level << "', keeping default";
+    }
+}
+
+void applyTraceCategories(const std::string& list, const char* where) {
+    if (list.empty()) return;
+    bool ok = true;
+    Logger::setCategories(Logger::parseCategories(list, &ok));
+    if (!ok) LOG_WARN << "unknown trace category in " << where << "'" << list << "'";
+}
+
 }  // namespace
 
 struct Application::Impl {
     AppConfig config;
     RuntimeOptions options;
+    Switches switches = effectiveSwitches(config, options);
     std::unique_ptr<IControlChannel> channel;
     std::unique_ptr<IMotorController> motor;
     std::unique_ptr<ICameraSource> camera;
@@ -60,65 +76,73 @@ struct Application::Impl {
     void startUp();
     void controlLoop();
     void shutDown();
+
+    // The steps of start-up, in order.
     void applyLogSettings();
+    void createDevices();
+    void connectChannel();
+    void createPipeline();
+    void createScheduler();
+    void startComponents();
+    void startUserInterface();
+
     void handleCommand(const std::string& line);
     void runInitSequence();
     UiSnapshot buildSnapshot() const;
     void publishSnapshot();
 };
 
+void Application::Impl::startUp() {
+    start_time = std::chrono::steady_clock::now();
+    applyLogSettings();
+    createDevices();
+    connectChannel();
+    createPipeline();
+    createScheduler();
+    startComponents();
+    if (options.init) runInitSequence();
+    if (options.start) startCapture(*camera, *scheduler);
+    publishSnapshot();
+    startUserInterface();
+    LOG_INFO << "Entering control loop (type 'exit' to quit)";
+}
+
 void Application::Impl::applyLogSettings() {
-    if (!config.logging.level.empty() && !Logger::setLevelFromString(config.logging.level)) {
-        LOG_WARN << "unknown Logging.level '" << config.logging.level << "', keeping default";
-    }
-    if (!options.log_level.empty() && !Logger::setLevelFromString(options.log_level)) {
-        LOG_WARN << "unknown log level '" << options.log_level << "', keeping default";
-    }
-    if (!config.logging.trace.empty()) {
-        bool ok = true;
-        const auto mask = Logger::parseCategories(config.logging.trace, &ok);
-        if (!ok)
-            LOG_WARN << "unknown trace category in Logging.trace '" << config.logging.trace << "'";
-        Logger::setCategories(mask);
-    }
-    if (!options.trace.empty()) {
-        bool ok = true;
-        const auto mask = Logger::parseCategories(options.trace, &ok);
-        if (!ok) LOG_WARN << "unknown trace category in '" << options.trace << "'";
-        Logger::setCategories(mask);
-    }
+    applyLogLevel(config.logging.level, "Logging.level");
+    applyLogLevel(options.log_level, "log level");
+    applyTraceCategories(config.logging.trace, "Logging.trace ");
+    applyTraceCategories(options.trace, "");
     if (Logger::categories() != 0) {
         LOG_INFO << "wire trace enabled: " << traceNames(Logger::categories());
     }
 }
 
-void Application::Impl::startUp() {
-    start_time = std::chrono::steady_clock::now();
-    applyLogSettings();
-
-    const bool mqtt_wanted = options.mqtt.value_or(config.features.enable_mqtt);
-    const bool mock_serial = options.mock_serial.value_or(config.features.mock_serial);
-    const bool mock_camera = options.mock_camera.value_or(config.features.mock_camera);
-    const bool dashboard = options.tui.value_or(config.ui.enable_tui);
-
-    if (mqtt_wanted) LOG_WARN << "MQTT requested but binary built without MQTT; using null channel";
+void Application::Impl::createDevices() {
+    if (switches.mqtt) {
+        LOG_WARN << "MQTT requested but binary built without MQTT; using null channel";
+    }
     channel = std::make_unique<NullControlChannel>();
-    if (mock_serial) {
+    if (switches.mock_serial) {
         motor = std::make_unique<MockMotorController>();
     } else {
         motor = std::make_unique<SerialMotorController>(config.serial.device, config.serial.baud);
     }
-    if (!mock_camera) {
+    if (!switches.mock_camera) {
         LOG_WARN << "Camera requested but binary built without camera support; using mock camera";
     }
     const int camera_count =
         config.camera.ids.empty() ? 1 : static_cast<int>(config.camera.ids.size());
     camera = std::make_unique<MockCameraSource>(camera_count, kMockFrameWidth, kMockFrameHeight);
+}
 
+void Application::Impl::connectChannel() {
     started.channel = true;
-    if (!channel->connect())
+    if (!channel->connect()) {
         LOG_WARN << "Control channel not connected; continuing in degraded mode";
+    }
+}
 
+void Application::Impl::createPipeline() {
     ImagePipeline::Params params;
     params.output_dir = config.paths.output_dir;
     params.camera_labels = config.camera.labels;
@@ -133,7 +157,9 @@ void Application::Impl::startUp() {
         },
         std::move(params));
     camera->setFrameCallback([p = pipeline.get()](const Frame& frame) { p->submit(frame); });
+}
 
+void Application::Impl::createScheduler() {
     try {
         grid = ScanGrid::fromConfig(config.scan);
     } catch (const std::exception& e) {
@@ -143,7 +169,9 @@ void Application::Impl::startUp() {
 
     scheduler = std::make_unique<CaptureScheduler>(*motor, *camera, *channel, config.image_rate(),
                                                    config.motor, grid, nowMs{});
+}
 
+void Application::Impl::startComponents() {
     started.motor = true;
     motor->start();
     started.camera = true;
@@ -151,16 +179,10 @@ void Application::Impl::startUp() {
     started.pipeline = true;
     pipeline->start();
     channel->publishStatus(0);
+}
 
-    if (options.init) runInitSequence();
-    if (options.start) {
-        camera->start();
-        scheduler->setCaptureActive(true);
-        LOG_INFO << "Capture started";
-    }
-    publishSnapshot();
-
-    if (dashboard) {
+void Application::Impl::startUserInterface() {
+    if (switches.tui) {
         ui = std::make_unique<TuiUi>();
     } else {
         ui = std::make_unique<HeadlessUi>();
@@ -175,7 +197,6 @@ void Application::Impl::startUp() {
             std::lock_guard<std::mutex> lock(cmd_mutex);
             cmd_queue.push_back(line);
         });
-    LOG_INFO << "Entering control loop (type 'exit' to quit)";
 }
 
 void Application::Impl::controlLoop() {
@@ -232,7 +253,7 @@ void Application::Impl::handleCommand(const std::string& line) {
 void Application::Impl::runInitSequence() { ovk::runInitSequence(*motor, running); }
 
 UiSnapshot Application::Impl::buildSnapshot() const {
-    SnapshotSources sources{config, options, *motor};
+    SnapshotSources sources{config, switches, *motor};
     sources.camera = camera.get();
     sources.pipeline = pipeline.get();
     sources.scheduler = scheduler.get();

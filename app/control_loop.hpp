@@ -10,7 +10,7 @@
 
 namespace ovk {
 
-inline constexpr std::chrono::milliseconds kControlLoopPauseMs{10};
+inline constexpr std::chrono::milliseconds kControlLoopPause{10};
 
 struct ControlLoopSteps {
     // Takes every line queued so far at once, leaving the queue empty.
@@ -23,6 +23,6 @@ struct ControlLoopSteps {
 // running is tested before the first pass and after every pause, nowhere else: lines
 // taken in the pass that cleared it still run, lines queued later never do.
 void runControlLoop(const std::atomic<bool>& running, const ControlLoopSteps& steps,
-                    std::chrono::milliseconds pause = kControlLoopPauseMs);
+                    std::chrono::milliseconds pause = kControlLoopPause);
 
 }  // namespace ovk

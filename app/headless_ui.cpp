@@ -12,7 +12,7 @@
 namespace ovk {
 namespace {
 
-constexpr auto kEndedInputPollMs = std::chrono::milliseconds(500);
+constexpr std::chrono::milliseconds kEndedInputPoll{500};
 constexpr std::size_t kReadChunkBytes = 4096;
 
 }  // namespace
@@ -28,32 +28,29 @@ struct HeadlessUi::Shared {
 
 HeadlessUi::~HeadlessUi() { stop(); }
 
-void HeadlessUi::start(snapshotProvider provider, commandSink sink) {
-    provider = nullptr;
-    if (shared_ && shared_->running.load()) return;  // started once only
-    shared_ = std::make_shared<Shared>();
-    shared_->sink = std::move(sink);
-    shared_->running.exchange(true);
-    input_thread_ = std::thread(&HeadlessUi::inputLoop, shared_);
+void HeadlessUi::start(snapshotProvider /*provider*/, commandSink sink) {
+    if (shared && shared->running.load()) return;  // started once only
+    shared = std::make_shared<Shared>();
+    shared->sink = std::move(sink);
+    shared->running = true;
+    input_thread = std::thread(&HeadlessUi::inputLoop, shared);
 }
 
 void HeadlessUi::stop() {
-    if (!shared_ || !shared_->running.exchange(false)) return;
-    commandSink dropped;
+    if (!shared || !shared->running.exchange(false)) return;
     {
         // Waits out a sink call under way; the reader tests the flag under this lock, so
         // no later call begins. The sink is freed here, on the caller's thread, not later
         // by a reader left behind.
-        std::lock_guard<std::mutex> lock(shared_->mutex);
-        dropped = std::move(shared_->sink);
-        shared_->sink = nullptr;
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->sink = nullptr;
     }
-    shared_->wake.notify_all();
-    if (!input_thread_.joinable()) return;
-    if (shared_->input_ended.load()) {
-        input_thread_.join();
+    shared->wake.notify_all();
+    if (!input_thread.joinable()) return;
+    if (shared->input_ended.load()) {
+        input_thread.join();
     } else {
-        input_thread_.detach();
+        input_thread.detach();
     }
 }
 
@@ -72,7 +69,7 @@ void HeadlessUi::inputLoop(std::shared_ptr<Shared> shared) {
     while (shared->running.load()) {
         if (shared->input_ended.load()) {
             std::unique_lock<std::mutex> lock(shared->mutex);
-            shared->wake.wait_for(lock, kEndedInputPollMs,
+            shared->wake.wait_for(lock, kEndedInputPoll,
                                   [&shared] { return !shared->running.load(); });
             continue;
         }

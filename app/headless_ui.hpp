@@ -31,8 +31,8 @@ private:
 
     static void inputLoop(std::shared_ptr<Shared> shared);
 
-    std::shared_ptr<Shared> shared_;
-    std::thread input_thread_;
+    std::shared_ptr<Shared> shared;
+    std::thread input_thread;
 };
 
 }  // namespace ovk

@@ -144,6 +144,12 @@ std::string traceNames(std::uint32_t mask) {
     return join(names, ',');
 }
 
+void startCapture(ICameraSource& camera, CaptureScheduler& scheduler) {
+    camera.start();
+    scheduler.setCaptureActive(true);
+    LOG_INFO << "Capture started";
+}
+
 void handleCommand(CommandTargets& t, const std::string& line) {
     const Command cmd = parseCommand(line);
     if (cmd.empty()) return;
@@ -157,9 +163,7 @@ void handleCommand(CommandTargets& t, const std::string& line) {
         t.scheduler.setCaptureActive(false);
         LOG_INFO << "Capture stopped";
     } else if (verb == "start") {
-        t.camera.start();
-        t.scheduler.setCaptureActive(true);
-        LOG_INFO << "Capture started";
+        startCapture(t.camera, t.scheduler);
     } else if (verb == "debug") {
         if (Logger::level() == LogLevel::Debug) {
             Logger::setLevel(LogLevel::Info);

@@ -25,6 +25,9 @@ struct CommandTargets {
 // Executes one queued line; never throws for any text.
 void handleCommand(CommandTargets& targets, const std::string& line);
 
+// What the command "start" does.
+void startCapture(ICameraSource& camera, CaptureScheduler& scheduler);
+
 // Names of the trace categories set in a mask, comma-separated; "none" for 0.
 std::string traceNames(std::uint32_t mask);
 

@@ -29,14 +29,13 @@ AxisView axisView(const AxisTelemetry& a, const AxisMap& m, const char* name,
 
 UiSnapshot buildSnapshot(const SnapshotSources& s) {
     const AppConfig& config = s.config;
-    const RuntimeOptions& options = s.options;
     UiSnapshot snap;
     snap.tower_name = config.general.tower_name;
     snap.build = "dev";
     snap.uptime_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::steady_clock::now() - s.start_time)
                          .count();
-    snap.live = !options.mock_serial.value_or(config.features.mock_serial);
+    snap.live = !s.switches.mock_serial;
 
     const MotorTelemetry t = s.motor.telemetry();
     snap.gimbal.link = s.motor.connected();
@@ -65,7 +64,7 @@ UiSnapshot buildSnapshot(const SnapshotSources& s) {
     }
 
     ConnView& conn = snap.conn;
-    conn.mqtt_enabled = options.mqtt.value_or(config.features.enable_mqtt);
+    conn.mqtt_enabled = s.switches.mqtt;
     conn.mqtt_connected = s.channel ? s.channel->connected() : false;
     conn.broker = config.network.broker_ip;
     conn.tower = config.general.tower_name;

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "app/application.hpp"
+#include "app/runtime_options.hpp"
 #include "core/snapshot.hpp"
 
 namespace ovk {
@@ -18,7 +18,7 @@ class ImagePipeline;
 // The motor controller must exist; any other component may be absent (null).
 struct SnapshotSources {
     const AppConfig& config;
-    const RuntimeOptions& options;
+    Switches switches;
     IMotorController& motor;
     ICameraSource* camera = nullptr;
     const ImagePipeline* pipeline = nullptr;

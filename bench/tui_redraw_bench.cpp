@@ -42,7 +42,7 @@ void BM_FullRedraw(benchmark::State& state) {
         benchmark::DoNotOptimize(screen.PixelAt(0, 0));
         screen.Clear();
     }
-    const double period_s = std::chrono::duration<double>(kRefreshPeriodMs).count();
+    const double period_s = std::chrono::duration<double>(kRefreshPeriod).count();
     // Seconds per redraw over the refresh period: the share of the UI thread it takes.
     state.counters["share_of_refresh_period"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * period_s,

@@ -16,7 +16,8 @@ namespace ovk {
 struct AppConfig {
     struct General {
         std::string tower_name = "Unnamed";
-        std::int32_t image_interval = 5;  // seconds between captures; > 0 after loading
+        std::int32_t image_interval =
+            5;  // seconds from a capture to the next move; > 0 after loading
         bool debug = false;
     };
     struct Network {
@@ -29,7 +30,7 @@ struct AppConfig {
         std::uint32_t baud = 115200;
     };
     struct Camera {
-        std::vector<std::string> ids;  // their number is the simulated camera count
+        std::vector<std::string> ids;  // their number is the camera count shown
         std::vector<std::string> labels{"RGB", "ACR", "NIR"};  // by camera index; no key
     };
     struct Paths {

@@ -32,7 +32,7 @@ struct SerialMotorController::Impl {
     void doRead();
     void onRead(const error_code& ec, std::size_t line_bytes);
     void dispatchLine(const std::string& line);
-    void queueWrite(std::shared_ptr<const std::string> bytes);
+    void queueWrite(std::string bytes);
     void writeNext();
 
     std::string device;
@@ -46,8 +46,8 @@ struct SerialMotorController::Impl {
     std::atomic<bool> connected{false};
 
     // Touched only on the I/O thread.
-    std::deque<std::shared_ptr<const std::string>> write_queue;
-    bool discarding = false;  // inside an over-long line, until its line feed
+    std::deque<std::string> write_queue;  // the front is being written
+    bool discarding = false;              // inside an over-long line, until its line feed
 
     // Keeps the I/O thread serving writes after the read chain has ended, until stop().
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
@@ -111,7 +111,7 @@ void SerialMotorController::Impl::onRead(const error_code& ec, std::size_t line_
     const auto begin = asio::buffers_begin(read_buf.data());
     std::string line(begin, begin + static_cast<std::ptrdiff_t>(line_bytes - 1));
     read_buf.consume(line_bytes);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.ends_with('\r')) line.pop_back();
     if (discarding) {
         discarding = false;  // the tail of the over-long line
     } else {
@@ -121,7 +121,7 @@ void SerialMotorController::Impl::onRead(const error_code& ec, std::size_t line_
 }
 
 void SerialMotorController::Impl::dispatchLine(const std::string& line) {
-    if (line.rfind("ST ", 0) == 0 || line == "ST") {
+    if (line.starts_with("ST ") || line == "ST") {
         std::optional<MotorTelemetry> parsed = parseTelemetryLine(line);
         if (!parsed) {
             LOG_TRACE_CAT(LogCat::Serial) << "RX(unparsed ST) " << line;
@@ -132,28 +132,24 @@ void SerialMotorController::Impl::dispatchLine(const std::string& line) {
         last_telemetry = *parsed;
         return;
     }
-    if (line.rfind("ERR", 0) == 0) {
-        LOG_TRACE_CAT(LogCat::Serial) << "RX " << line;
-        LOG_WARN << "Motor controller: " << line;
-        return;
-    }
     if (line.empty()) return;
     LOG_TRACE_CAT(LogCat::Serial) << "RX " << line;
+    if (line.starts_with("ERR")) LOG_WARN << "Motor controller: " << line;
 }
 
 // On the I/O thread: one write in flight at a time, so lines never interleave.
-void SerialMotorController::Impl::queueWrite(std::shared_ptr<const std::string> bytes) {
+void SerialMotorController::Impl::queueWrite(std::string bytes) {
     write_queue.push_back(std::move(bytes));
     if (write_queue.size() == 1) writeNext();
 }
 
 void SerialMotorController::Impl::writeNext() {
-    std::shared_ptr<const std::string> bytes = write_queue.front();
-    asio::async_write(port, asio::buffer(*bytes), [this, bytes](const error_code& ec, std::size_t) {
-        if (ec) LOG_WARN << "Serial write failed: " << ec.message();
-        write_queue.pop_front();
-        if (!write_queue.empty()) writeNext();
-    });
+    asio::async_write(port, asio::buffer(write_queue.front()),
+                      [this](const error_code& ec, std::size_t) {
+                          if (ec) LOG_WARN << "Serial write failed: " << ec.message();
+                          write_queue.pop_front();
+                          if (!write_queue.empty()) writeNext();
+                      });
 }
 
 SerialMotorController::SerialMotorController(std::string device, unsigned baud)
@@ -162,11 +158,8 @@ SerialMotorController::SerialMotorController(std::string device, unsigned baud)
 SerialMotorController::~SerialMotorController() { stop(); }
 
 void SerialMotorController::start() {
-    if (!impl->openPort()) {
-        impl->connected = false;
-        return;
-    }
-    impl->connected = true;
+    impl->connected = impl->openPort();
+    if (!impl->connected) return;
     // The first read is armed before the I/O thread exists; from then on only that
     // thread touches the port.
     impl->doRead();
@@ -190,10 +183,7 @@ void SerialMotorController::stop() {
 void SerialMotorController::sendCommand(const std::string& command) {
     if (!impl->connected) return;
     LOG_TRACE_CAT(LogCat::Serial) << "TX " << command;
-    auto bytes = std::make_shared<const std::string>(command + "\n");
-    Impl* self = impl.get();
-    asio::post(self->io,
-               [self, bytes = std::move(bytes)]() mutable { self->queueWrite(std::move(bytes)); });
+    asio::post(impl->io, [this, bytes = command + "\n"] { impl->queueWrite(bytes); });
 }
 
 MotorTelemetry SerialMotorController::telemetry() {

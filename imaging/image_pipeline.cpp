@@ -39,6 +39,45 @@ bool sizeMatches(const Frame& frame) {
     return frame.pixels.size() == expected;
 }
 
+// False, with a warning, for a frame that cannot be read as an image.
+bool checkFrame(const Frame& frame) {
+    if (frame.channels != 1 && frame.channels != 3) {
+        LOG_WARN << "Dropping frame with unsupported channel count " << frame.channels;
+        return false;
+    }
+    if (!sizeMatches(frame)) {
+        LOG_WARN << "Dropping frame with inconsistent size " << frame.width << "x" << frame.height
+                 << "x" << frame.channels << " (" << frame.pixels.size() << " bytes)";
+        return false;
+    }
+    return true;
+}
+
+cv::Mat rotateCounterClockwise(const Frame& frame) {
+    // A view over the frame's pixels; the rotation makes the only new image.
+    const cv::Mat view(frame.height, frame.width, frame.channels == 1 ? CV_8UC1 : CV_8UC3,
+                       const_cast<std::uint8_t*>(frame.pixels.data()));
+    cv::Mat rotated;
+    cv::rotate(view, rotated, cv::ROTATE_90_COUNTERCLOCKWISE);
+    return rotated;
+}
+
+// Creates the directory and names the capture's file in it.
+std::string prepareFile(const fs::path& dir, std::int64_t timestamp_ms) {
+    std::error_code ignored;  // a failure shows when the file is written
+    fs::create_directories(dir, ignored);
+    return (dir / (std::to_string(timestamp_ms) + ".jxl")).string();
+}
+
+bool encodeImage(const cv::Mat& image, const ImagePipeline::Params& settings,
+                 const std::string& file) {
+    const bool ok = JpegXlEncoder::encodeToFile(
+        file, image.ptr<std::uint8_t>(), image.cols, image.rows, image.channels(),
+        static_cast<float>(settings.jxl_distance), settings.jxl_effort, kEncoderThreads);
+    if (!ok) LOG_ERROR << "Failed to encode " << file;
+    return ok;
+}
+
 bool copyDemoImage(const std::string& demo_image, const std::string& file) {
     std::error_code error;
     const std::string bytes = readWholeFile(demo_image, error);
@@ -84,13 +123,10 @@ void ImagePipeline::start() {
 }
 
 void ImagePipeline::stop() {
-    bool was_running = false;
     {
         const std::lock_guard<std::mutex> lock(queue_mutex);
-        was_running = running;
-        running = false;
+        if (!running.exchange(false)) return;
     }
-    if (!was_running) return;
     queue_cv.notify_all();
     if (worker.joinable()) worker.join();
 }
@@ -144,19 +180,15 @@ void ImagePipeline::setDisplay(bool on) {
     params.display = on;
 }
 
-double ImagePipeline::jxlDistance() const {
-    const std::lock_guard<std::mutex> lock(settings_mutex);
-    return params.jxl_distance;
-}
+double ImagePipeline::jxlDistance() const { return currentParams().jxl_distance; }
 
-int ImagePipeline::jxlEffort() const {
-    const std::lock_guard<std::mutex> lock(settings_mutex);
-    return params.jxl_effort;
-}
+int ImagePipeline::jxlEffort() const { return currentParams().jxl_effort; }
 
-bool ImagePipeline::display() const {
+bool ImagePipeline::display() const { return currentParams().display; }
+
+ImagePipeline::Params ImagePipeline::currentParams() const {
     const std::lock_guard<std::mutex> lock(settings_mutex);
-    return params.display;
+    return params;
 }
 
 void ImagePipeline::run() {
@@ -175,61 +207,26 @@ void ImagePipeline::run() {
 }
 
 void ImagePipeline::process(const Frame& frame, Orientation orientation) {
-    if (frame.channels != 1 && frame.channels != 3) {
-        LOG_WARN << "Dropping frame with unsupported channel count " << frame.channels;
-        return;
-    }
-    if (!sizeMatches(frame)) {
-        LOG_WARN << "Dropping frame with inconsistent size " << frame.width << "x" << frame.height
-                 << "x" << frame.channels << " (" << frame.pixels.size() << " bytes)";
-        return;
-    }
-
-    double distance = 0.0;
-    int effort = 0;
-    bool display = false;
-    {
-        const std::lock_guard<std::mutex> lock(settings_mutex);
-        distance = params.jxl_distance;
-        effort = params.jxl_effort;
-        display = params.display;
-    }
-
-    // A view over the frame's pixels; the rotation makes the only new image.
-    const cv::Mat view(frame.height, frame.width, frame.channels == 1 ? CV_8UC1 : CV_8UC3,
-                       const_cast<std::uint8_t*>(frame.pixels.data()));
-    cv::Mat rotated;
-    cv::rotate(view, rotated, cv::ROTATE_90_COUNTERCLOCKWISE);
-
-    if (display) preview.show(rotated);
+    if (!checkFrame(frame)) return;
+    const Params settings = currentParams();
+    const cv::Mat image = rotateCounterClockwise(frame);
+    if (settings.display) preview.show(image);
 
     const std::string label = labelFor(frame.camera_index);
-    const fs::path dir = fs::path(params.output_dir) / label;
-    std::error_code ignored;  // a failure shows when the file is written
-    fs::create_directories(dir, ignored);
-    const std::string file = (dir / (std::to_string(frame.timestamp_ms) + ".jxl")).string();
+    const std::string file = prepareFile(fs::path(settings.output_dir) / label, frame.timestamp_ms);
+    const bool written = settings.demo ? copyDemoImage(settings.demo_image, file)
+                                       : encodeImage(image, settings, file);
+    if (!written) return;
 
-    if (params.demo) {
-        if (!copyDemoImage(params.demo_image, file)) return;
-    } else if (!JpegXlEncoder::encodeToFile(
-                   file, rotated.ptr<std::uint8_t>(), rotated.cols, rotated.rows, frame.channels,
-                   static_cast<float>(distance), effort, kEncoderThreads)) {
-        LOG_ERROR << "Failed to encode " << file;
-        return;
-    }
+    announce({settings.tower_name, label, tenthsOfDegree(orientation.yaw_deg),
+              tenthsOfDegree(orientation.pitch_deg), frame.timestamp_ms});
+    LOG_DEBUG << "Saved " << file << " (" << image.cols << "x" << image.rows << ")";
+}
 
-    CamEvent event;
-    event.tower = params.tower_name;
-    event.cam = label;
-    event.hdg = tenthsOfDegree(orientation.yaw_deg);
-    event.pitch = tenthsOfDegree(orientation.pitch_deg);
-    event.t = frame.timestamp_ms;
+void ImagePipeline::announce(const CamEvent& event) {
     channel.publishCamEvent(event);
-    {
-        const std::lock_guard<std::mutex> lock(event_mutex);
-        last_event = event;
-    }
-    LOG_DEBUG << "Saved " << file << " (" << rotated.cols << "x" << rotated.rows << ")";
+    const std::lock_guard<std::mutex> lock(event_mutex);
+    last_event = event;
 }
 
 }  // namespace ovk

@@ -80,6 +80,8 @@ private:
 
     void run();
     void process(const Frame& frame, Orientation orientation);
+    void announce(const CamEvent& event);
+    Params currentParams() const;
 
     IControlChannel& channel;
     orientationProvider orientation_provider;

@@ -1,9 +1,9 @@
 #include "imaging/jpeg_xl_encoder.hpp"
 
-#include <jxl/encode.h>
-#include <jxl/thread_parallel_runner.h>
+#include <jxl/encode_cxx.h>
+#include <jxl/thread_parallel_runner_cxx.h>
 
-#include <memory>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -15,16 +15,26 @@ namespace {
 
 constexpr std::size_t kInitialOutputBytes = 64;
 
-struct EncoderDeleter {
-    void operator()(JxlEncoder* encoder) const { JxlEncoderDestroy(encoder); }
-};
-struct RunnerDeleter {
-    void operator()(void* runner) const { JxlThreadParallelRunnerDestroy(runner); }
-};
-
 std::nullopt_t failure(const std::string& message) {
     LOG_ERROR << message;
     return std::nullopt;
+}
+
+std::optional<std::vector<std::uint8_t>> collectOutput(JxlEncoder* enc) {
+    std::vector<std::uint8_t> out(kInitialOutputBytes);
+    std::uint8_t* next = out.data();
+    std::size_t available = out.size();
+    JxlEncoderStatus status = JxlEncoderProcessOutput(enc, &next, &available);
+    while (status == JXL_ENC_NEED_MORE_OUTPUT) {
+        const std::size_t offset = static_cast<std::size_t>(next - out.data());
+        out.resize(out.size() * 2);
+        next = out.data() + offset;
+        available = out.size() - offset;
+        status = JxlEncoderProcessOutput(enc, &next, &available);
+    }
+    if (status != JXL_ENC_SUCCESS) return failure("JxlEncoderProcessOutput failed");
+    out.resize(static_cast<std::size_t>(next - out.data()));
+    return out;
 }
 
 // Everything up to the encoded bytes in memory; nothing touches the file system.
@@ -32,10 +42,10 @@ std::optional<std::vector<std::uint8_t>> encodeToMemory(const std::uint8_t* pixe
                                                         int height, int channels, float distance,
                                                         int effort, int threads) {
     // Declared in this order so that the runner is destroyed before the encoder.
-    const std::unique_ptr<JxlEncoder, EncoderDeleter> encoder(JxlEncoderCreate(nullptr));
+    const JxlEncoderPtr encoder = JxlEncoderMake(nullptr);
     if (!encoder) return failure("JxlEncoderCreate failed");
-    const std::unique_ptr<void, RunnerDeleter> runner(JxlThreadParallelRunnerCreate(
-        nullptr, static_cast<std::size_t>(threads < 0 ? 0 : threads)));
+    const JxlThreadParallelRunnerPtr runner =
+        JxlThreadParallelRunnerMake(nullptr, static_cast<std::size_t>(std::max(threads, 0)));
     if (!runner) return failure("JxlThreadParallelRunnerCreate failed");
 
     JxlEncoder* enc = encoder.get();
@@ -93,21 +103,7 @@ std::optional<std::vector<std::uint8_t>> encodeToMemory(const std::uint8_t* pixe
         return failure("JxlEncoderAddImageFrame failed");
     }
     JxlEncoderCloseInput(enc);
-
-    std::vector<std::uint8_t> out(kInitialOutputBytes);
-    std::uint8_t* next = out.data();
-    std::size_t available = out.size();
-    JxlEncoderStatus status = JxlEncoderProcessOutput(enc, &next, &available);
-    while (status == JXL_ENC_NEED_MORE_OUTPUT) {
-        const std::size_t offset = static_cast<std::size_t>(next - out.data());
-        out.resize(out.size() * 2);
-        next = out.data() + offset;
-        available = out.size() - offset;
-        status = JxlEncoderProcessOutput(enc, &next, &available);
-    }
-    if (status != JXL_ENC_SUCCESS) return failure("JxlEncoderProcessOutput failed");
-    out.resize(static_cast<std::size_t>(next - out.data()));
-    return out;
+    return collectOutput(enc);
 }
 
 }  // namespace

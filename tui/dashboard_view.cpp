@@ -13,35 +13,35 @@ void appendLogLine(std::deque<LogLine>& lines, LogLevel level, const std::string
     while (lines.size() > kLogBufferLines) lines.pop_front();
 }
 
-DashboardView::DashboardView(DashboardSources sources) : sources_(sources) {
-    command_input_ = ftxui::Input(&command_text_, "type a command, Enter to run, Esc to cancel",
-                                  ftxui::InputOption{});
-    renderer_ = ftxui::Renderer(command_input_, [this] { return renderScreen(); });
-    root_ = ftxui::CatchEvent(renderer_,
-                              [this](ftxui::Event event) { return handleEvent(std::move(event)); });
+DashboardView::DashboardView(DashboardSources from) : sources(from) {
+    command_input = ftxui::Input(&command_text, "type a command, Enter to run, Esc to cancel",
+                                 ftxui::InputOption{});
+    renderer = ftxui::Renderer(command_input, [this] { return renderScreen(); });
+    root_component = ftxui::CatchEvent(
+        renderer, [this](ftxui::Event event) { return handleEvent(std::move(event)); });
 }
 
 ftxui::Element DashboardView::renderScreen() {
     // The provider takes the application's snapshot lock: never call it under ours.
-    UiSnapshot snapshot = sources_.snapshot_provider ? sources_.snapshot_provider() : UiSnapshot{};
+    UiSnapshot snapshot = sources.snapshot_provider ? sources.snapshot_provider() : UiSnapshot{};
     {
-        std::lock_guard<std::mutex> lock(sources_.log_mutex);
-        snapshot.log.assign(sources_.log_lines.begin(), sources_.log_lines.end());
+        std::lock_guard<std::mutex> lock(sources.log_mutex);
+        snapshot.log.assign(sources.log_lines.begin(), sources.log_lines.end());
     }
-    return layoutScreen(snapshot, command_mode_, command_input_);
+    return layoutScreen(snapshot, command_mode, command_input);
 }
 
 bool DashboardView::handleEvent(ftxui::Event event) {
-    if (command_mode_) {
+    if (command_mode) {
         if (event == ftxui::Event::Return) {
-            if (!command_text_.empty()) send(command_text_);
-            command_text_.clear();
-            command_mode_ = false;
+            if (!command_text.empty()) send(command_text);
+            command_text.clear();
+            command_mode = false;
             return true;
         }
         if (event == ftxui::Event::Escape) {
-            command_text_.clear();
-            command_mode_ = false;
+            command_text.clear();
+            command_mode = false;
             return true;
         }
         return false;
@@ -59,7 +59,7 @@ bool DashboardView::handleEvent(ftxui::Event event) {
     } else if (key == "q") {
         send("exit");
     } else if (key == ":") {
-        command_mode_ = true;
+        command_mode = true;
     } else {
         return false;
     }
@@ -67,7 +67,7 @@ bool DashboardView::handleEvent(ftxui::Event event) {
 }
 
 void DashboardView::send(const std::string& line) {
-    if (sources_.command_sink) sources_.command_sink(line);
+    if (sources.command_sink) sources.command_sink(line);
 }
 
 }  // namespace ovk

@@ -33,30 +33,30 @@ struct DashboardSources {
 
 class DashboardView {
 public:
-    explicit DashboardView(DashboardSources sources);
+    explicit DashboardView(DashboardSources from);
     DashboardView(const DashboardView&) = delete;
     DashboardView& operator=(const DashboardView&) = delete;
 
     // The component to run in a loop: events reach handleEvent, then the command line.
-    const ftxui::Component& root() const { return root_; }
+    const ftxui::Component& root() const { return root_component; }
 
     // The whole screen of one redraw: a fresh snapshot with the buffered log lines.
     ftxui::Element renderScreen();
     // True when the event is taken and goes no further.
     bool handleEvent(ftxui::Event event);
 
-    bool commandMode() const { return command_mode_; }
-    const std::string& commandText() const { return command_text_; }
+    bool commandMode() const { return command_mode; }
+    const std::string& commandText() const { return command_text; }
 
 private:
     void send(const std::string& line);
 
-    DashboardSources sources_;
-    std::string command_text_;
-    bool command_mode_ = false;
-    ftxui::Component command_input_;
-    ftxui::Component renderer_;
-    ftxui::Component root_;
+    DashboardSources sources;
+    std::string command_text;
+    bool command_mode = false;
+    ftxui::Component command_input;
+    ftxui::Component renderer;
+    ftxui::Component root_component;
 };
 
 }  // namespace ovk

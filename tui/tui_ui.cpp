@@ -62,7 +62,7 @@ Ending runLoop(const ftxui::Component& root, Keyboard& keyboard, const std::atom
     auto next_refresh = Clock::now();
     while (running && has_input && !g_interrupted && !g_suspended && !loop.HasQuitted()) {
         if (const auto now = Clock::now(); now >= next_refresh) {
-            next_refresh = std::max(next_refresh + kRefreshPeriodMs, now);
+            next_refresh = std::max(next_refresh + kRefreshPeriod, now);
             screen.PostEvent(ftxui::Event::Custom);
         }
         loop.RunOnce();

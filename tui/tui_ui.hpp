@@ -21,7 +21,7 @@
 
 namespace ovk {
 
-inline constexpr std::chrono::milliseconds kRefreshPeriodMs{100};
+inline constexpr std::chrono::milliseconds kRefreshPeriod{100};
 
 class TuiUi : public IUserInterface {
 public:

@@ -82,7 +82,7 @@ TEST(ControlLoopTest, EachPassEndsWithThePause) {
     };
     const auto start = std::chrono::steady_clock::now();
     runControlLoop(r.running, r.steps());
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 5 * kControlLoopPauseMs);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 5 * kControlLoopPause);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 class SnapshotBuilderTest : public ::testing::Test {
 protected:
     SnapshotSources sources() {
-        SnapshotSources s{config, options, motor};
+        SnapshotSources s{config, effectiveSwitches(config, options), motor};
         s.start_time = std::chrono::steady_clock::now();
         return s;
     }
@@ -210,7 +210,7 @@ TEST_F(SnapshotBuilderTest, UptimeFollowsTheSteadyClock) {
 TEST_F(SnapshotBuilderTest, SimulatedMotorAdvancesOncePerBuild) {
     MockMotorController mock;
     mock.sendCommand("MOVE 200000,0");
-    SnapshotSources s{config, options, mock};
+    SnapshotSources s{config, effectiveSwitches(config, options), mock};
     EXPECT_EQ(buildSnapshot(s).gimbal.yaw.xenc, 80000);
     EXPECT_EQ(buildSnapshot(s).gimbal.yaw.xenc, 160000);
 }

@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     }
     LOG_INFO << "after stop";
     // The thread is gone: waiting a few refresh periods shows that nothing calls back.
-    std::this_thread::sleep_for(5 * ovk::kRefreshPeriodMs);
+    std::this_thread::sleep_for(5 * ovk::kRefreshPeriod);
     ui.reset();
     return g_called_after_stop ? 3 : 0;
 }

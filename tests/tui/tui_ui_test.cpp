@@ -163,7 +163,7 @@ TEST_F(TuiUiTest, RedrawsWithoutInputAndStopsCallingBackAfterStop) {
     ui.stop();
     EXPECT_TRUE(console.shows("\x1b[?1049l"));  // and back
     const int after_stop = redraws;
-    std::this_thread::sleep_for(5 * kRefreshPeriodMs);
+    std::this_thread::sleep_for(5 * kRefreshPeriod);
     EXPECT_EQ(redraws, after_stop);
     EXPECT_TRUE(sent().empty());
 }
@@ -220,7 +220,7 @@ TEST_F(TuiUiTest, InterruptClosesTheScreenAndSendsExit) {
     EXPECT_TRUE(console.shows("\x1b[?1049l"));
     const int after_loop = redraws;
     LOG_INFO << "console again";
-    std::this_thread::sleep_for(5 * kRefreshPeriodMs);
+    std::this_thread::sleep_for(5 * kRefreshPeriod);
     EXPECT_EQ(redraws, after_loop);
     EXPECT_TRUE(console.shows("[INFO ] console again\n"));
 
