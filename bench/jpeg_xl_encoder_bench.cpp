@@ -69,18 +69,18 @@ public:
     BenchDir() {
         char name[] = "/tmp/ovk-bench-XXXXXX";
         if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = name;
+        location = name;
     }
     ~BenchDir() {
         std::error_code ec;
-        fs::remove_all(path_, ec);
+        fs::remove_all(location, ec);
     }
     BenchDir(const BenchDir&) = delete;
     BenchDir& operator=(const BenchDir&) = delete;
-    const fs::path& path() const { return path_; }
+    const fs::path& path() const { return location; }
 
 private:
-    fs::path path_;
+    fs::path location;
 };
 
 template <typename Body>
@@ -164,21 +164,21 @@ public:
     void publishStatus(int) override {}
     void publishCamEvent(const ovk::CamEvent&) override {
         {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            ++published_;
+            const std::lock_guard<std::mutex> lock(mutex);
+            ++published;
         }
-        cv_.notify_one();
+        changed.notify_one();
     }
     ovk::ControlUpdate poll() override { return {}; }
     void waitFor(std::size_t n) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        cv_.wait(lock, [&] { return published_ >= n; });
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return published >= n; });
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::size_t published_ = 0;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t published = 0;
 };
 
 // One frame at a time through submit() to its announcement, with the default settings.

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/capture.hpp"
+#include "tests/support/fixtures.hpp"
 
 namespace ovk {
 namespace {
@@ -72,40 +72,40 @@ protected:
     void SetUp() override {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        saved_stdin_ = dup(STDIN_FILENO);
-        ASSERT_GE(saved_stdin_, 0);
+        saved_stdin = dup(STDIN_FILENO);
+        ASSERT_GE(saved_stdin, 0);
         ASSERT_EQ(dup2(fds[0], STDIN_FILENO), STDIN_FILENO);
-        probe_ = fds[0];  // kept to see how much is still unread
-        writer_ = fds[1];
+        probe = fds[0];  // kept to see how much is still unread
+        writer = fds[1];
     }
     void TearDown() override {
-        dup2(saved_stdin_, STDIN_FILENO);
-        close(saved_stdin_);
+        dup2(saved_stdin, STDIN_FILENO);
+        close(saved_stdin);
         closeWriter();
-        close(probe_);
+        close(probe);
     }
 
     void type(const std::string& text) {
         std::size_t done = 0;
         while (done < text.size()) {
-            const ssize_t n = write(writer_, text.data() + done, text.size() - done);
+            const ssize_t n = write(writer, text.data() + done, text.size() - done);
             ASSERT_GT(n, 0);
             done += static_cast<std::size_t>(n);
         }
     }
     void closeWriter() {
-        if (writer_ >= 0) close(writer_);
-        writer_ = -1;
+        if (writer >= 0) close(writer);
+        writer = -1;
     }
     int unread() {
         int n = 0;
-        ioctl(probe_, FIONREAD, &n);
+        ioctl(probe, FIONREAD, &n);
         return n;
     }
 
-    int saved_stdin_ = -1;
-    int probe_ = -1;
-    int writer_ = -1;
+    int saved_stdin = -1;
+    int probe = -1;
+    int writer = -1;
 };
 
 TEST_F(HeadlessUiTest, LinesArriveInOrderAndUnchanged) {

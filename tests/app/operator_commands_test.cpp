@@ -5,7 +5,7 @@
 #include "core/capture_scheduler.hpp"
 #include "core/logger.hpp"
 #include "imaging/image_pipeline.hpp"
-#include "tests/support/capture.hpp"
+#include "tests/support/fixtures.hpp"
 #include "tests/support/recording_devices.hpp"
 
 namespace ovk {
@@ -19,10 +19,6 @@ protected:
         : pipeline(channel, {}, ImagePipeline::Params{}),
           scheduler(motor, camera, channel, 0.2, Geometry{}, grid, [this] { return now_ms; }),
           targets{running, motor, camera, pipeline, scheduler} {
-        Logger::setLevel(LogLevel::Info);
-        Logger::setCategories(0);
-    }
-    ~OperatorCommandsTest() override {
         Logger::setLevel(LogLevel::Info);
         Logger::setCategories(0);
     }

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "tests/support/capture.hpp"
 #include "tests/support/e2e.hpp"
+#include "tests/support/fixtures.hpp"
 
 namespace ovk {
 namespace {
@@ -179,11 +179,8 @@ TEST(OvkaraCliTest, FatalErrorStopsWhatWasStarted) {
     EXPECT_EQ(r.code, 1) << r.out << r.err;
     EXPECT_EQ(r.err.rfind("Fatal error: ", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    std::string why;
     EXPECT_TRUE(test::inOrder(
-        r.out, {"[mock] motor controller started", "[mock] motor controller stopped"}, &why))
-        << why << "\n"
-        << r.out;
+        r.out, {"[mock] motor controller started", "[mock] motor controller stopped"}));
 #endif
 }
 

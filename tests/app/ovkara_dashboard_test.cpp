@@ -4,19 +4,17 @@
 
 #include <csignal>
 #include <filesystem>
-#include <functional>
-#include <thread>
 #include <utility>
 
-#include "tests/support/capture.hpp"
 #include "tests/support/e2e.hpp"
+#include "tests/support/fixtures.hpp"
+#include "tests/support/jxl_decoder.hpp"
 #include "tests/support/tmux_session.hpp"
 
 namespace ovk {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 using test::shellQuote;
 
 const std::string kBinary = OVK_BINARY;
@@ -25,26 +23,8 @@ const std::string kReport = "s=$?; stty -g >modes_after; echo $s >status";
 
 class OvkaraDashboardTest : public ::testing::Test {
 protected:
-    std::string file(const std::string& name) const {
-        std::error_code ec;
-        return fs::exists(dir / name, ec) ? test::readFile(dir / name) : std::string();
-    }
-
-    ::testing::AssertionResult waitFor(const std::function<bool()>& condition,
-                                       const std::string& what) {
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < end) {
-            if (condition()) return ::testing::AssertionSuccess();
-            std::this_thread::sleep_for(50ms);
-        }
-        return ::testing::AssertionFailure() << "no " << what << " within the deadline; screen:\n"
-                                             << tmux.screen();
-    }
-
-    ::testing::AssertionResult screenShows(const std::string& text) {
-        return waitFor([&] { return tmux.screen().find(text) != std::string::npos; },
-                       "\"" + text + "\"");
-    }
+    // Empty while the file does not exist.
+    std::string file(const std::string& name) const { return test::readFile(dir / name); }
 
     // Types the program's command line at a shell with job control. The pane stays afterwards,
     // and with it what the program left on the screen.
@@ -58,7 +38,7 @@ protected:
                        " && exec env -u XDG_CONFIG_HOME -u OVK_CONFIG -u ENV HOME=. sh -i");
         }
         type("printf 'before %s\\n' ovkara; stty -g >modes; sh launch; " + kReport);
-        ASSERT_TRUE(screenShows(" BRISKANE TOWER "));
+        ASSERT_TRUE(tmux.shows(" BRISKANE TOWER "));
     }
 
     void type(const std::string& line) {
@@ -68,12 +48,12 @@ protected:
 
     // Waits for the shell to get the terminal back, as it was, with this status.
     void expectBackAtTheShell(int status) {
-        ASSERT_TRUE(waitFor([&] { return !file("status").empty(); }, "exit status"));
+        ASSERT_TRUE(tmux.waitFor([&] { return !file("status").empty(); }, "exit status"));
         EXPECT_EQ(file("status"), std::to_string(status) + "\n");
         EXPECT_EQ(file("modes_after"), file("modes"));
-        EXPECT_TRUE(screenShows("before ovkara"));
-        EXPECT_TRUE(
-            waitFor([&] { return !test::contains(tmux.screen(), "BRISKANE"); }, "normal screen"));
+        EXPECT_TRUE(tmux.shows("before ovkara"));
+        EXPECT_TRUE(tmux.waitFor([&] { return !test::contains(tmux.screen(), "BRISKANE"); },
+                                 "normal screen"));
         EXPECT_EQ(file("stderr"), "");
     }
 
@@ -85,30 +65,30 @@ protected:
 TEST_F(OvkaraDashboardTest, PanelsKeysAndTheTerminalGivenBack) {
     launch("[General]\ntower_name = Ridge\nimage_interval = 1\n[Paths]\noutput_dir = img\n",
            kSimulated);
-    ASSERT_TRUE(screenShows(" BRISKANE TOWER   Ridge  build dev"));
+    ASSERT_TRUE(tmux.shows(" BRISKANE TOWER   Ridge  build dev"));
     for (const char* piece :
          {" MOCK ", " GIMBAL ", " SENSORS  (TH \u00b7 IMU) ", " CAMERA ", " CONNECTIVITY ", " LOG ",
           " idle ", "0 auto-sweep", " disabled ", "Entering control loop (type 'exit' to quit)"}) {
-        EXPECT_TRUE(screenShows(piece)) << piece;
+        EXPECT_TRUE(tmux.shows(piece)) << piece;
     }
     EXPECT_EQ(tmux.screen().find("before ovkara"), std::string::npos)
         << "the dashboard has the whole screen";
 
     tmux.keys("s");
-    EXPECT_TRUE(screenShows(" CAPTURING "));
-    EXPECT_TRUE(screenShows("Capture started"));
-    EXPECT_TRUE(screenShows("last     RGB")) << "a capture reaches the camera panel";
+    EXPECT_TRUE(tmux.shows(" CAPTURING "));
+    EXPECT_TRUE(tmux.shows("Capture started"));
+    EXPECT_TRUE(tmux.shows("last     RGB")) << "a capture reaches the camera panel";
 
     tmux.keys("q");
     expectBackAtTheShell(0);
-    ASSERT_TRUE(screenShows("[INFO ] [mock] motor controller stopped"));
+    ASSERT_TRUE(tmux.shows("[INFO ] [mock] motor controller stopped"));
     const std::string after = tmux.screen();
     // Lines logged after the dashboard stopped reach the terminal; "Shutting down" went
     // to the dashboard's own log.
     EXPECT_EQ(after.find("Shutting down"), std::string::npos) << after;
-    const auto images = test::filesIn(dir / "img" / "RGB");
+    const auto images = test::imagesIn(dir / "img" / "RGB");
     ASSERT_FALSE(images.empty());
-    EXPECT_EQ(test::decodeJxlSize(images[0]).width, 480u);
+    EXPECT_EQ(test::decodeJxlFile(images[0]).width, 480u);
 }
 
 // No option is given, and every value differs from its default and from its neighbours.
@@ -131,7 +111,7 @@ TEST_F(OvkaraDashboardTest, ConfigurationFileAloneDrivesTheRun) {
          {" TOWER   Crag ", " MOCK ", "cameras  2 ", "0.500000 img/s", " disabled ", "10.1.2.3",
           "[SERIAL] TX MOVE -5300,-940", "last     RGB  -30.0\u00b0 / 12.5\u00b0",
           "[DEBUG] Saved shots/RGB/"}) {
-        ASSERT_TRUE(screenShows(piece));
+        ASSERT_TRUE(tmux.shows(piece));
     }
     tmux.keys("q");
     expectBackAtTheShell(0);  // and without a warning about MQTT or the camera
@@ -140,7 +120,7 @@ TEST_F(OvkaraDashboardTest, ConfigurationFileAloneDrivesTheRun) {
 // The null channel used to show as " connected ", beside the broker's address.
 TEST_F(OvkaraDashboardTest, WantedMqttShowsAsDisconnected) {
     launch("", "--mock-serial --tui");
-    EXPECT_TRUE(screenShows("MQTT      disconnected "));
+    EXPECT_TRUE(tmux.shows("MQTT      disconnected "));
 }
 
 // Each of these used to close the screen and leave the program running unseen.
@@ -148,7 +128,7 @@ TEST_F(OvkaraDashboardTest, InterruptShutsDownInOrderAndACrashStaysACrash) {
     launch("", kSimulated);
     tmux.keys("C-c");
     expectBackAtTheShell(0);
-    EXPECT_TRUE(screenShows("[mock] motor controller stopped"));
+    EXPECT_TRUE(tmux.shows("[mock] motor controller stopped"));
 
     for (const int signal : {SIGTERM, SIGSEGV, SIGABRT}) {
         SCOPED_TRACE(signal);
@@ -164,7 +144,7 @@ TEST_F(OvkaraDashboardTest, SuspendGivesTheTerminalBackAndResumeTakesKeysAgain) 
     expectBackAtTheShell(128 + SIGTSTP);
     fs::remove(dir / "status");
     type("fg; " + kReport);
-    ASSERT_TRUE(screenShows(" BRISKANE TOWER "));
+    ASSERT_TRUE(tmux.shows(" BRISKANE TOWER "));
     tmux.keys("q");
     expectBackAtTheShell(0);
 }

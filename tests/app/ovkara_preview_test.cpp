@@ -6,8 +6,8 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "tests/support/capture.hpp"
 #include "tests/support/e2e.hpp"
+#include "tests/support/fixtures.hpp"
 
 namespace ovk {
 namespace {
@@ -70,7 +70,7 @@ public:
         const std::size_t wanted = frames() + 2;
         ASSERT_TRUE(eventually([&] { return frames() >= wanted; })) << child.err();
         type("stop");
-        ASSERT_TRUE(eventually([&] { return test::filesIn(dir / "RGB").size() >= wanted; }))
+        ASSERT_TRUE(eventually([&] { return test::imagesIn(dir / "RGB").size() >= wanted; }))
             << child.err();
     }
 

@@ -9,8 +9,9 @@
 #include <thread>
 
 #include "core/environment.hpp"
-#include "tests/support/capture.hpp"
 #include "tests/support/e2e.hpp"
+#include "tests/support/fixtures.hpp"
+#include "tests/support/jxl_decoder.hpp"
 
 namespace ovk {
 namespace {
@@ -20,8 +21,8 @@ using namespace std::chrono_literals;
 
 const std::string kBinary = OVK_BINARY;
 
-bool waitForFiles(const fs::path& dir, std::size_t count) {
-    return test::eventually([&] { return test::filesIn(dir).size() >= count; });
+bool waitForImages(const fs::path& dir, std::size_t count) {
+    return test::eventually([&] { return test::imagesIn(dir).size() >= count; });
 }
 
 TEST(OvkaraRunTest, HeadlessCaptureWithSimulatedDevices) {
@@ -40,11 +41,10 @@ TEST(OvkaraRunTest, HeadlessCaptureWithSimulatedDevices) {
     ASSERT_TRUE(child.waitForOut("Entering control loop (type 'exit' to quit)", 30s))
         << child.err();
     child.write("set fps 20\nstart\n");
-    EXPECT_TRUE(waitForFiles(images / "RGB", 4)) << child.out() << child.err();
+    EXPECT_TRUE(waitForImages(images / "RGB", 4)) << child.out() << child.err();
     ASSERT_EQ(test::exitAndWait(child), 0) << "the program must end with 0 after exit";
     const std::int64_t ended_ms = wallClockMs();
 
-    std::string why;
     EXPECT_TRUE(test::inOrder(
         child.out(),
         {"[INFO ] Loaded config: config.ini\n", "[INFO ] scan grid: 6 waypoints\n",
@@ -52,10 +52,7 @@ TEST(OvkaraRunTest, HeadlessCaptureWithSimulatedDevices) {
          "[INFO ] Entering control loop (type 'exit' to quit)\n",
          "[INFO ] capture rate set to 20 img/s\n", "[INFO ] [mock] camera acquisition started\n",
          "[INFO ] Capture started\n", "[INFO ] Shutting down\n",
-         "[INFO ] [mock] motor controller stopped\n"},
-        &why))
-        << why << "\n"
-        << child.out();
+         "[INFO ] [mock] motor controller stopped\n"}));
     EXPECT_EQ(child.err(), "") << "no warning with the simulated devices chosen";
 
     const std::vector<fs::path> files(fs::directory_iterator(images / "RGB"), {});
@@ -66,10 +63,11 @@ TEST(OvkaraRunTest, HeadlessCaptureWithSimulatedDevices) {
         const std::int64_t ts = std::stoll(f.stem().string());
         EXPECT_GE(ts, started_ms);
         EXPECT_LE(ts, ended_ms);
-        const auto size = test::decodeJxlSize(f);
-        EXPECT_EQ(size.width, 480u) << f;
-        EXPECT_EQ(size.height, 640u) << f;
-        EXPECT_EQ(size.channels, 3u) << f;
+        const auto image = test::decodeJxlFile(f);
+        EXPECT_TRUE(image.ok) << image.error;
+        EXPECT_EQ(image.width, 480u) << f;
+        EXPECT_EQ(image.height, 640u) << f;
+        EXPECT_EQ(image.color_channels, 3u) << f;
     }
     EXPECT_FALSE(fs::exists(images / "ACR")) << "the simulated camera is camera 0 only";
 }
@@ -94,11 +92,9 @@ TEST(OvkaraRunTest, ExitWritesAndAnnouncesEveryFrameTaken) {
     ASSERT_EQ(child->wait(240s), 0);
     child->drain();
     const std::string out = child->out();
-    EXPECT_EQ(test::filesIn(dir / "RGB").size(), test::countOf(out, "RX frame"));
+    EXPECT_EQ(test::imagesIn(dir / "RGB").size(), test::countOf(out, "RX frame"));
     EXPECT_EQ(test::countOf(out, "PUB CamEvent"), test::countOf(out, "RX frame"));
-    std::string why;
-    EXPECT_TRUE(test::inOrder(out, {"Shutting down", "[INFO ] Writing ", "PUB CamEvent"}, &why))
-        << why << out;
+    EXPECT_TRUE(test::inOrder(out, {"Shutting down", "[INFO ] Writing ", "PUB CamEvent"}));
     EXPECT_TRUE(out.ends_with("[mock] motor controller stopped\n")) << out;
 }
 
@@ -122,7 +118,7 @@ TEST(OvkaraRunTest, DashboardWithoutUsableInputWarnsOnceAndCaptureGoesOn) {
              "exec \"$0\" --mock-serial --mock-camera --no-mqtt --start --tui " + input, kBinary},
             test::isolatedRun(dir.path()));
         EXPECT_TRUE(child.waitForOut("[INFO ] Entering control loop", 30s));
-        EXPECT_TRUE(waitForFiles(dir / "RGB", 1));
+        EXPECT_TRUE(waitForImages(dir / "RGB", 1));
         EXPECT_FALSE(test::contains(child.out(), "\x1b")) << "the screen is never entered";
         EXPECT_TRUE(
             child.err().ends_with("[WARN ] Dashboard unavailable: standard input has ended or "
@@ -139,18 +135,14 @@ TEST(OvkaraRunTest, DefaultsWarnAboutMqttAndCameraAndUseTheDefaultOutputDirector
     test::ChildProcess child({kBinary, "--mock-serial", "--start", "--demo"},
                              test::isolatedRun(dir.path()));
     const fs::path images = dir / "data" / "ovkara" / "images" / "RGB";  // under XDG_DATA_HOME
-    EXPECT_TRUE(waitForFiles(images, 1)) << child.out() << child.err();
+    EXPECT_TRUE(waitForImages(images, 1)) << child.out() << child.err();
     ASSERT_EQ(test::exitAndWait(child), 0) << "the program must end with 0 after exit";
-    std::string why;
     EXPECT_TRUE(test::inOrder(
         child.err(),
         {"[WARN ] MQTT requested but binary built without MQTT; using null channel\n",
-         "[WARN ] Camera requested but binary built without camera support; using mock camera\n"},
-        &why))
-        << why << "\n"
-        << child.err();
+         "[WARN ] Camera requested but binary built without camera support; using mock camera\n"}));
     EXPECT_NE(child.out().find("[INFO ] Capture started\n"), std::string::npos);
-    for (const auto& file : test::filesIn(images))
+    for (const auto& file : test::imagesIn(images))
         EXPECT_TRUE(test::readFile(file) == "demo bytes");
 }
 
@@ -166,21 +158,14 @@ TEST(OvkaraRunTest, BadGridFileDisablesTheSweepButTheProgramRuns) {
     ASSERT_TRUE(child.waitForOut("Entering control loop", 30s)) << child.err();
     std::this_thread::sleep_for(2500ms);  // more than two capture periods
     ASSERT_EQ(test::exitAndWait(child), 0) << "the program must end with 0 after exit";
-    std::string why;
-    EXPECT_TRUE(test::inOrder(child.err(),
-                              {"[WARN ] unknown log level 'bogus', keeping default\n",
-                               "[WARN ] unknown trace category in 'serial,control,nope'\n",
-                               "[WARN ] scan grid load failed (cannot open scan grid file: " +
-                                   missing.string() + "); auto-sweep disabled\n"},
-                              &why))
-        << why << "\n"
-        << child.err();
-    EXPECT_TRUE(test::inOrder(child.out(),
-                              {"[INFO ] wire trace enabled: serial,control\n",
-                               "[INFO ] scan grid: 0 waypoints\n", "[CONTROL] cmd exit\n"},
-                              &why))
-        << why << "\n"
-        << child.out();
+    EXPECT_TRUE(
+        test::inOrder(child.err(), {"[WARN ] unknown log level 'bogus', keeping default\n",
+                                    "[WARN ] unknown trace category in 'serial,control,nope'\n",
+                                    "[WARN ] scan grid load failed (cannot open scan grid file: " +
+                                        missing.string() + "); auto-sweep disabled\n"}));
+    EXPECT_TRUE(
+        test::inOrder(child.out(), {"[INFO ] wire trace enabled: serial,control\n",
+                                    "[INFO ] scan grid: 0 waypoints\n", "[CONTROL] cmd exit\n"}));
     EXPECT_EQ(child.out().find("MOVE"), std::string::npos) << "no waypoint, no move";
     EXPECT_FALSE(fs::exists(dir / "img"));
 }
@@ -230,8 +215,7 @@ TEST(OvkaraRunTest, CommandLineLogSettingsReplaceTheConfiguredOnes) {
         child.write("set motorctl HOME\n");
         ASSERT_EQ(test::exitAndWait(child), 0) << c.logging;
         const std::string all = child.out() + child.err();
-        std::string why;
-        EXPECT_TRUE(test::inOrder(all, c.shown, &why)) << c.logging << why << "\n" << all;
+        EXPECT_TRUE(test::inOrder(all, c.shown)) << c.logging;
         for (const auto& h : c.hidden)
             EXPECT_EQ(all.find(h), std::string::npos) << c.logging << h << "\n" << all;
     }

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <thread>
 
-#include "tests/support/capture.hpp"
 #include "tests/support/e2e.hpp"
+#include "tests/support/fixtures.hpp"
 #include "tests/support/pty_pair.hpp"
 
 namespace ovk {
@@ -24,15 +24,15 @@ const std::string kBinary = OVK_BINARY;
 // 100 ms, and reports a status line every 50 ms, unasked, as the real one does.
 class ControllerStandIn {
 public:
-    explicit ControllerStandIn(test::PtyPair& pty) : pty_(pty), thread_([this] { loop(); }) {}
+    explicit ControllerStandIn(test::PtyPair& pair) : pty(pair), thread([this] { loop(); }) {}
     ~ControllerStandIn() {
-        done_ = true;
-        thread_.join();
+        done = true;
+        thread.join();
     }
 
     std::vector<std::string> received() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return received_;
+        std::lock_guard<std::mutex> lock(mutex);
+        return lines;
     }
     std::size_t moves() {
         std::size_t n = 0;
@@ -43,11 +43,11 @@ public:
 private:
     void loop() {
         auto next_status = Clock::now();
-        while (!done_) {
-            if (auto line = pty_.readLine(10ms)) handle(*line);
+        while (!done) {
+            if (auto line = pty.readLine(10ms)) handle(*line);
             const auto now = Clock::now();
             if (now >= next_status) {
-                pty_.write(status(now));
+                pty.write(status(now));
                 next_status = now + 50ms;
             }
         }
@@ -55,25 +55,25 @@ private:
 
     void handle(const std::string& line) {
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            received_.push_back(line);
+            std::lock_guard<std::mutex> lock(mutex);
+            lines.push_back(line);
         }
-        if (line == "HOME") homed_at_ = Clock::now();
+        if (line == "HOME") homed_at = Clock::now();
         if (line.rfind("MOVE ", 0) == 0) {
             const auto comma = line.find(',');
-            yaw_target_ = std::stoll(line.substr(5, comma - 5));
-            pitch_target_ = std::stoll(line.substr(comma + 1));
-            arrive_at_ = Clock::now() + 100ms;
+            yaw_target = std::stoll(line.substr(5, comma - 5));
+            pitch_target = std::stoll(line.substr(comma + 1));
+            arrive_at = Clock::now() + 100ms;
         }
     }
 
     std::string status(Clock::time_point now) {
         const char* state = "R";
-        if (homed_at_) state = now < *homed_at_ + 300ms ? "H" : "A";
-        const bool arrived = now >= arrive_at_;
+        if (homed_at) state = now < *homed_at + 300ms ? "H" : "A";
+        const bool arrived = now >= arrive_at;
         if (arrived) {
-            yaw_ = yaw_target_;
-            pitch_ = pitch_target_;
+            yaw = yaw_target;
+            pitch = pitch_target;
         }
         const std::string flags = arrived ? "S" : "";
         // The motor position is off the encoder's: only the encoder may be steered by.
@@ -81,17 +81,17 @@ private:
             return state + ("," + std::to_string(count + 5000)) + "," + std::to_string(count) +
                    ",80084000,0,8,8," + flags;
         };
-        return "ST Y:" + axis(yaw_) + " P:" + axis(pitch_) + "\r\n";
+        return "ST Y:" + axis(yaw) + " P:" + axis(pitch) + "\r\n";
     }
 
-    test::PtyPair& pty_;
-    std::mutex mutex_;
-    std::vector<std::string> received_;
-    std::optional<Clock::time_point> homed_at_;
-    Clock::time_point arrive_at_{};
-    long long yaw_target_ = 0, pitch_target_ = 0, yaw_ = 0, pitch_ = 0;
-    std::atomic<bool> done_{false};
-    std::thread thread_;
+    test::PtyPair& pty;
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    std::optional<Clock::time_point> homed_at;
+    Clock::time_point arrive_at{};
+    long long yaw_target = 0, pitch_target = 0, yaw = 0, pitch = 0;
+    std::atomic<bool> done{false};
+    std::thread thread;
 };
 
 TEST(OvkaraSerialTest, InitSequenceThenSweepBackAndForthAndCapture) {
@@ -133,22 +133,16 @@ TEST(OvkaraSerialTest, InitSequenceThenSweepBackAndForthAndCapture) {
     const std::vector<std::string> moves(lines.begin() + 5, lines.begin() + 11);
     EXPECT_EQ(moves, sweep);
 
-    EXPECT_GE(test::filesIn(images / "RGB").size(), 4u);
-    std::string why;
-    EXPECT_TRUE(test::inOrder(child.out(),
-                              {"hdg=-140 ", "hdg=-20 ", "hdg=80 ", "hdg=-20 ", "hdg=-140 "}, &why))
-        << why << "\n"
-        << child.out();
+    EXPECT_GE(test::imagesIn(images / "RGB").size(), 4u);
+    EXPECT_TRUE(
+        test::inOrder(child.out(), {"hdg=-140 ", "hdg=-20 ", "hdg=80 ", "hdg=-20 ", "hdg=-140 "}));
     EXPECT_TRUE(test::inOrder(
         child.out(),
         {"[INFO ] Serial controller started on " + pty.slavePath() + " @ 9600\n",
          "[INFO ] Running gimbal init sequence (enable + home)\n",
          "[INFO ] Gimbal homed (both axes READY)\n", "[INFO ] Gimbal init finished\n",
          "[INFO ] Capture started\n", "[INFO ] Entering control loop (type 'exit' to quit)\n",
-         "[INFO ] Shutting down\n"},
-        &why))
-        << why << "\n"
-        << child.out();
+         "[INFO ] Shutting down\n"}));
 }
 
 TEST(OvkaraSerialTest, MissingDeviceIsReportedAndTheProgramRunsOn) {
@@ -158,11 +152,8 @@ TEST(OvkaraSerialTest, MissingDeviceIsReportedAndTheProgramRunsOn) {
     test::ChildProcess child({kBinary, "--mock-camera", "--no-mqtt", "--no-tui", "--start"},
                              test::isolatedRun(dir.path()));
     ASSERT_TRUE(child.waitForOut("Entering control loop", 60s)) << child.out() << child.err();
-    child.write("set motorctl HOME\nexit\n");
-    const auto code = child.wait(30s);
-    ASSERT_TRUE(code.has_value());
-    EXPECT_EQ(*code, 0);
-    child.drain();
+    child.write("set motorctl HOME\n");
+    ASSERT_EQ(test::exitAndWait(child), 0);
     EXPECT_NE(child.err().find("[ERROR] Failed to open serial port " + device +
                                ": No such file or directory\n"),
               std::string::npos)

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "core/capture_scheduler.hpp"
 #include "devices/mock_motor_controller.hpp"
 #include "imaging/image_pipeline.hpp"
-#include "tests/support/capture.hpp"
+#include "tests/support/fixtures.hpp"
 #include "tests/support/recording_devices.hpp"
 
 namespace ovk {
@@ -186,11 +184,7 @@ TEST_F(SnapshotBuilderTest, LastCaptureFromThePipeline) {
     f.camera_index = 1;
     pipeline.start();
     pipeline.submit(f);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!pipeline.lastEvent() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    pipeline.stop();
+    pipeline.finish();
     const UiSnapshot snap = buildSnapshot(s);
     ASSERT_TRUE(snap.capture.has_last);
     EXPECT_EQ(snap.capture.last_label, "ACR");

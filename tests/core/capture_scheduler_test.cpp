@@ -2,87 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/support/capture.hpp"
+#include "tests/support/fixtures.hpp"
+#include "tests/support/recording_devices.hpp"
 
 namespace ovk {
 namespace {
-
-// Records the commands it is sent and returns whatever telemetry the test sets.
-class FakeMotor : public IMotorController {
-public:
-    void start() override {}
-    void stop() override {}
-    void sendCommand(const std::string& command) override { commands.push_back(command); }
-    MotorTelemetry telemetry() override {
-        ++telemetry_reads;
-        return status;
-    }
-    bool connected() const override { return true; }
-
-    std::vector<std::string> commands;
-    MotorTelemetry status;
-    int telemetry_reads = 0;
-};
-
-class FakeCamera : public ICameraSource {
-public:
-    void open() override {}
-    void close() override {}
-    void start() override {}
-    void stop() override {}
-    bool trigger() override {
-        ++triggers;
-        return trigger_result;
-    }
-    void setFrameCallback(frameCallback) override {}
-    int cameraCount() const override { return 1; }
-
-    int triggers = 0;
-    bool trigger_result = true;
-};
-
-// Delivers each queued update to exactly one poll.
-class FakeChannel : public IControlChannel {
-public:
-    bool connect() override { return true; }
-    void disconnect() override {}
-    bool connected() const override { return true; }
-    void publishStatus(int code) override { published.push_back(code); }
-    void publishCamEvent(const CamEvent&) override {}
-    ControlUpdate poll() override {
-        if (updates.empty()) return {};
-        ControlUpdate u = updates.front();
-        updates.pop_front();
-        return u;
-    }
-
-    void sendCode(int code) {
-        ControlUpdate u;
-        u.has_control_code = true;
-        u.control_code = code;
-        updates.push_back(u);
-    }
-    void sendDirected(const std::string& heading) {
-        ControlUpdate u;
-        u.has_control_code = true;
-        u.control_code = 1;
-        u.has_target_heading = true;
-        u.target_heading = heading;
-        updates.push_back(u);
-    }
-
-    std::deque<ControlUpdate> updates;
-    std::vector<int> published;
-};
 
 Geometry tenCountsPerDegree() {
     Geometry g;
@@ -115,21 +48,27 @@ protected:
     }
     // Back to the start for the next row of a table.
     void reset() {
-        motor = FakeMotor{};
-        camera = FakeCamera{};
-        channel = FakeChannel{};
+        motor.commands.clear();
+        motor.current = {};
+        camera.calls.clear();
+        channel.statuses.clear();
         grid.index = 0;
         grid.forward = true;
         now_ms = 0;
     }
+    void sendCode(int code) { channel.updates.push_back({true, code, false, ""}); }
+    void sendDirected(const std::string& heading) {
+        channel.updates.push_back({true, 1, true, heading});
+    }
+    long triggers() const { return std::ranges::count(camera.calls, "trigger"); }
     void tickAt(CaptureScheduler& s, std::int64_t ms) {
         now_ms = ms;
         s.tick();
     }
 
-    FakeMotor motor;
-    FakeCamera camera;
-    FakeChannel channel;
+    test::RecordingMotor motor;
+    test::RecordingCamera camera;
+    test::RecordingChannel channel;
     ScanGrid grid;
     std::int64_t now_ms = 0;
 };
@@ -137,21 +76,21 @@ protected:
 TEST_F(SchedulerTest, SweepTimelineMovesSettlesTriggersAndAdvances) {
     test::LogRecorder log;
     Logger::enableCategory(LogCat::Control);
-    channel.sendCode(0);
+    sendCode(0);
     auto s = make();
 
     tickAt(*s, 500);  // not more than one period since capture went on
-    EXPECT_EQ(channel.published, std::vector<int>{0});
+    EXPECT_EQ(channel.statuses, std::vector<int>{0});
     EXPECT_TRUE(motor.commands.empty());
 
     tickAt(*s, 1600);
     EXPECT_EQ(motor.commands, std::vector<std::string>{"MOVE 0,0"});
     EXPECT_TRUE(s->moving());
-    EXPECT_EQ(camera.triggers, 0);
+    EXPECT_EQ(triggers(), 0);
 
-    motor.status = standingAt(0, 0);
+    motor.current = standingAt(0, 0);
     tickAt(*s, 1700);
-    EXPECT_EQ(camera.triggers, 1);
+    EXPECT_EQ(triggers(), 1);
     EXPECT_FALSE(s->moving());
     EXPECT_EQ(grid.current().yaw_deg, 90.0);
 
@@ -180,9 +119,9 @@ TEST_F(SchedulerTest, DirectedHeadingConvertsAndClampsTheYaw) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.heading);
         reset();
-        motor.status = standingAt(5, 77);  // the pitch stays at its encoder count
+        motor.current = standingAt(5, 77);  // the pitch stays at its encoder count
         auto s = make();
-        channel.sendDirected(c.heading);
+        sendDirected(c.heading);
         tickAt(*s, 1600);
         EXPECT_EQ(motor.commands, std::vector<std::string>{c.command});
         EXPECT_EQ(s->controlCode(), 1);
@@ -200,7 +139,7 @@ TEST_F(SchedulerTest, DirectedHeadingWithoutANumberChangesNothingUntilOneArrives
         Logger::enableCategory(LogCat::Control);
         reset();
         auto s = make();
-        channel.sendDirected(heading);
+        sendDirected(heading);
         tickAt(*s, 1600);
         tickAt(*s, 5000);
         EXPECT_TRUE(motor.commands.empty());
@@ -225,10 +164,10 @@ TEST_F(SchedulerTest, DirectedHeadingWithoutANumberChangesNothingUntilOneArrives
 TEST_F(SchedulerTest, NoMoveUntilCaptureIsOnOrMoreThanAPeriodHasPassed) {
     auto s = std::make_unique<CaptureScheduler>(motor, camera, channel, 1.0, tenCountsPerDegree(),
                                                 grid, [this] { return now_ms; });
-    motor.status = standingAt(0, 0);
+    motor.current = standingAt(0, 0);
     tickAt(*s, 5000);
     EXPECT_TRUE(motor.commands.empty());
-    EXPECT_EQ(camera.triggers, 0);
+    EXPECT_EQ(triggers(), 0);
     EXPECT_EQ(motor.telemetry_reads, 1);
 
     // Elapsed equal to the period is not enough; one millisecond more is.
@@ -259,31 +198,31 @@ TEST_F(SchedulerTest, HoldCodesArePublishedButNeitherMoveNorTrigger) {
         tickAt(*s, 1600);  // a sweep move is pending
         ASSERT_TRUE(s->moving());
 
-        channel.sendCode(code);
-        motor.status = standingAt(0, 0);
+        sendCode(code);
+        motor.current = standingAt(0, 0);
         tickAt(*s, 1700);
         tickAt(*s, 9000);
-        EXPECT_EQ(channel.published, std::vector<int>{code});
+        EXPECT_EQ(channel.statuses, std::vector<int>{code});
         EXPECT_TRUE(log.has("control_code -> " + std::to_string(code)));
         EXPECT_EQ(motor.commands.size(), 1u);
-        EXPECT_EQ(camera.triggers, 0);
+        EXPECT_EQ(triggers(), 0);
         EXPECT_TRUE(s->moving());  // held, not abandoned
 
-        channel.sendCode(0);
+        sendCode(0);
         tickAt(*s, 9010);
-        EXPECT_EQ(camera.triggers, 1);
+        EXPECT_EQ(triggers(), 1);
         EXPECT_FALSE(s->moving());
     }
 }
 
 TEST_F(SchedulerTest, EveryReceivedCodeIsPublishedEvenWhenUnchanged) {
     auto s = make();
-    channel.sendCode(0);
-    channel.sendCode(0);
+    sendCode(0);
+    sendCode(0);
     s->tick();
     s->tick();
     s->tick();  // nothing waiting: nothing published
-    EXPECT_EQ(channel.published, (std::vector<int>{0, 0}));
+    EXPECT_EQ(channel.statuses, (std::vector<int>{0, 0}));
 }
 
 TEST_F(SchedulerTest, RateNotAboveZeroFinishesAPendingMoveButPicksNoNewTarget) {
@@ -296,9 +235,9 @@ TEST_F(SchedulerTest, RateNotAboveZeroFinishesAPendingMoveButPicksNoNewTarget) {
 
         s->setImageRate(rate);
         EXPECT_EQ(s->elapsedMs(), 0);  // storing a rate leaves the timer alone
-        motor.status = standingAt(0, 0);
+        motor.current = standingAt(0, 0);
         tickAt(*s, 1700);
-        EXPECT_EQ(camera.triggers, 1);
+        EXPECT_EQ(triggers(), 1);
         tickAt(*s, 100000);
         EXPECT_EQ(motor.commands.size(), 1u);
     }
@@ -358,9 +297,9 @@ TEST_F(SchedulerTest, SettleNeedsBothAxesStillWithin600Counts) {
         ASSERT_EQ(s->yawTarget(), 450);
         ASSERT_EQ(s->pitchTarget(), 300);
         EXPECT_EQ(s->settledAt(c.t), c.settled);
-        motor.status = c.t;
+        motor.current = c.t;
         tickAt(*s, 1700);
-        EXPECT_EQ(camera.triggers, c.settled ? 1 : 0);
+        EXPECT_EQ(triggers(), c.settled ? 1 : 0);
         EXPECT_EQ(s->moving(), !c.settled);
     }
 }
@@ -373,7 +312,7 @@ TEST_F(SchedulerTest, ExtremeCountsDoNotOverflowTheSettleTest) {
                 std::numeric_limits<double>::infinity()};
     CaptureScheduler s(motor, camera, channel, 1.0, huge, grid, [this] { return now_ms; });
     s.setCaptureActive(true);
-    channel.sendDirected("1");
+    sendDirected("1");
     now_ms = 1600;
     s.tick();
     ASSERT_EQ(s.yawTarget(), std::numeric_limits<std::int64_t>::max());
@@ -388,19 +327,19 @@ TEST_F(SchedulerTest, FailedTriggerRepeatsUntilOneSucceeds) {
     Logger::enableCategory(LogCat::Control);
     auto s = make();
     tickAt(*s, 1600);
-    motor.status = standingAt(0, 0);
+    motor.current = standingAt(0, 0);
     camera.trigger_result = false;
     tickAt(*s, 1700);
     tickAt(*s, 1710);
     tickAt(*s, 60000);  // no time-out
-    EXPECT_EQ(camera.triggers, 3);
+    EXPECT_EQ(triggers(), 3);
     EXPECT_TRUE(s->moving());
     EXPECT_EQ(grid.index, 0u);
     EXPECT_EQ(log.count("settled at yaw=0 pitch=0; triggering"), 3u);
 
     camera.trigger_result = true;
     tickAt(*s, 60010);
-    EXPECT_EQ(camera.triggers, 4);
+    EXPECT_EQ(triggers(), 4);
     EXPECT_FALSE(s->moving());
     EXPECT_EQ(grid.index, 1u);
     EXPECT_EQ(s->elapsedMs(), 0);  // the period restarts at the successful trigger
@@ -412,37 +351,37 @@ TEST_F(SchedulerTest, ModeChangeDuringAMoveFinishesTheOldTarget) {
     auto s = make();
     tickAt(*s, 1600);
     ASSERT_EQ(motor.commands.back(), "MOVE 0,0");
-    channel.sendDirected("45");
-    motor.status = standingAt(0, 0);
+    sendDirected("45");
+    motor.current = standingAt(0, 0);
     tickAt(*s, 1700);
-    EXPECT_EQ(camera.triggers, 1);
+    EXPECT_EQ(triggers(), 1);
     EXPECT_EQ(grid.index, 0u);
     tickAt(*s, 2701);
     EXPECT_EQ(motor.commands.back(), "MOVE 450,0");
 
     // Directed move pending, then sweep: completed at the heading, and the cursor
     // advances because the code is 0 when the image is taken.
-    channel.sendCode(0);
-    motor.status = standingAt(450, 0);
+    sendCode(0);
+    motor.current = standingAt(450, 0);
     tickAt(*s, 2710);
-    EXPECT_EQ(camera.triggers, 2);
+    EXPECT_EQ(triggers(), 2);
     EXPECT_EQ(grid.index, 1u);
 }
 
 TEST_F(SchedulerTest, NewHeadingDuringAMoveIsUsedForTheNextTarget) {
-    channel.sendDirected("10");
+    sendDirected("10");
     auto s = make();
     tickAt(*s, 1600);
     ControlUpdate u;
     u.has_target_heading = true;
     u.target_heading = "80";
     channel.updates.push_back(u);
-    motor.status = standingAt(800, 0);
+    motor.current = standingAt(800, 0);
     tickAt(*s, 1700);
-    EXPECT_EQ(camera.triggers, 0);  // still aimed at 10 degrees
-    motor.status = standingAt(100, 0);
+    EXPECT_EQ(triggers(), 0);  // still aimed at 10 degrees
+    motor.current = standingAt(100, 0);
     tickAt(*s, 1710);
-    EXPECT_EQ(camera.triggers, 1);
+    EXPECT_EQ(triggers(), 1);
     tickAt(*s, 2711);
     EXPECT_EQ(motor.commands.back(), "MOVE 800,0");
 }
@@ -455,9 +394,9 @@ TEST_F(SchedulerTest, SwitchingCaptureAbandonsTheMoveAndRestartsThePeriod) {
     s->setCaptureActive(false);
     EXPECT_FALSE(s->moving());
     EXPECT_FALSE(s->captureActive());
-    motor.status = standingAt(0, 0);
+    motor.current = standingAt(0, 0);
     tickAt(*s, 9000);
-    EXPECT_EQ(camera.triggers, 0);
+    EXPECT_EQ(triggers(), 0);
 
     s->setCaptureActive(true);  // at 9000
     tickAt(*s, 10000);
@@ -496,9 +435,9 @@ TEST_F(SchedulerTest, InitialStateAndTraceFormatting) {
 }
 
 TEST(SchedulerClockTest, EmptyClockUsesTheSteadyClock) {
-    FakeMotor motor;
-    FakeCamera camera;
-    FakeChannel channel;
+    test::RecordingMotor motor;
+    test::RecordingCamera camera;
+    test::RecordingChannel channel;
     ScanGrid grid;
     CaptureScheduler s(motor, camera, channel, 1.0, tenCountsPerDegree(), grid, nowMs{});
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/paths.hpp"
-#include "tests/support/capture.hpp"
+#include "tests/support/fixtures.hpp"
 
 namespace ovk {
 namespace {
@@ -82,14 +82,14 @@ void expectDefaults(const AppConfig& c) {
 // A known environment: no credentials, a fixed home and data directory.
 class ConfigTest : public ::testing::Test {
 protected:
-    ScopedEnv user_{"OVK_MQTT_USER", std::nullopt};
-    ScopedEnv pw_{"OVK_MQTT_PW", std::nullopt};
-    ScopedEnv home_{"HOME", "/home/op"};
-    ScopedEnv data_{"XDG_DATA_HOME", std::nullopt};
-    test::TempDir dir_;
+    ScopedEnv no_user{"OVK_MQTT_USER", std::nullopt};
+    ScopedEnv no_pw{"OVK_MQTT_PW", std::nullopt};
+    ScopedEnv fixed_home{"HOME", "/home/op"};
+    ScopedEnv no_data_home{"XDG_DATA_HOME", std::nullopt};
+    test::TempDir dir;
 
     AppConfig load(const std::string& text) {
-        const auto path = dir_ / "config.ini";
+        const auto path = dir / "config.ini";
         test::writeFile(path, text);
         return ConfigLoader::loadFromFile(path.string());
     }
@@ -363,14 +363,14 @@ TEST_F(ConfigTest, LongLinesAreTakenWhole) {
         const std::string text = "[General]\n; " + value + "\ntower_name = " + value;
         EXPECT_TRUE(load(text).general.tower_name == value);
         EXPECT_EQ(loadError(text + "\r\nbad\n"),
-                  "Parse error in config file " + (dir_ / "config.ini").string() + " at line 4");
+                  "Parse error in config file " + (dir / "config.ini").string() + " at line 4");
     }
 }
 
 TEST_F(ConfigTest, FileErrors) {
-    const std::string path = (dir_ / "config.ini").string();
-    EXPECT_EQ(errorOf([&] { ConfigLoader::loadFromFile((dir_ / "absent.ini").string()); }),
-              "Cannot read config file: " + (dir_ / "absent.ini").string());
+    const std::string path = (dir / "config.ini").string();
+    EXPECT_EQ(errorOf([&] { ConfigLoader::loadFromFile((dir / "absent.ini").string()); }),
+              "Cannot read config file: " + (dir / "absent.ini").string());
     EXPECT_EQ(errorOf([] { ConfigLoader::loadFromFile(""); }), "Cannot read config file: ");
     EXPECT_EQ(loadError("[General]\ntower_name = A\nno separator here\nimage_interval = 0\n"),
               "Parse error in config file " + path + " at line 3");
@@ -389,8 +389,8 @@ TEST_F(ConfigTest, FileErrors) {
 // Before, a directory opened for reading yielded no lines and loaded silently as an
 // all-defaults configuration; a read that fails must be reported like a missing file.
 TEST_F(ConfigTest, UnreadableFileIsNotLoadedAsDefaults) {
-    EXPECT_EQ(errorOf([&] { ConfigLoader::loadFromFile(dir_.path().string()); }),
-              "Cannot read config file: " + dir_.path().string());
+    EXPECT_EQ(errorOf([&] { ConfigLoader::loadFromFile(dir.path().string()); }),
+              "Cannot read config file: " + dir.path().string());
 }
 
 TEST_F(ConfigTest, ExampleFileHoldsEveryKeyWithItsDefault) {

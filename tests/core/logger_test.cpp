@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/support/capture.hpp"
+#include "tests/support/fixtures.hpp"
 
 namespace ovk {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/capture.hpp"
+#include "tests/support/fixtures.hpp"
 
 namespace ovk {
 namespace {
@@ -124,35 +124,35 @@ TEST(PathsTest, DefaultOutputDir) {
 
 class ConfigSearchTest : public ::testing::Test {
 protected:
-    ScopedEnv home_{"HOME", "/home/op"};
-    ScopedEnv ovk_config_{"OVK_CONFIG", std::nullopt};
-    ScopedEnv xdg_{"XDG_CONFIG_HOME", std::nullopt};
-    const std::string exe_config_ = paths::executableDir() + "/config.ini";
+    ScopedEnv fixed_home{"HOME", "/home/op"};
+    ScopedEnv no_ovk_config{"OVK_CONFIG", std::nullopt};
+    ScopedEnv no_xdg{"XDG_CONFIG_HOME", std::nullopt};
+    const std::string exe_config = paths::executableDir() + "/config.ini";
 };
 
 TEST_F(ConfigSearchTest, CandidatesInOrder) {
     const std::string user = "/home/op/.config/ovkara/config.ini";
     using List = std::vector<std::string>;
-    EXPECT_EQ(paths::configSearchPaths(""), (List{"config.ini", exe_config_, user}));
+    EXPECT_EQ(paths::configSearchPaths(""), (List{"config.ini", exe_config, user}));
     EXPECT_EQ(paths::configSearchPaths("~/my.ini"),
-              (List{"/home/op/my.ini", "config.ini", exe_config_, user}));
+              (List{"/home/op/my.ini", "config.ini", exe_config, user}));
     {
         // Tested before expansion: a path that expands to nothing is still a candidate.
         ScopedEnv unset("UNSET_VAR", std::nullopt);
         EXPECT_EQ(paths::configSearchPaths("$UNSET_VAR"),
-                  (List{"", "config.ini", exe_config_, user}));
+                  (List{"", "config.ini", exe_config, user}));
     }
     {
         ScopedEnv env("OVK_CONFIG", "~/env.ini");
         EXPECT_EQ(paths::configSearchPaths("a.ini"),
-                  (List{"a.ini", "/home/op/env.ini", "config.ini", exe_config_, user}));
+                  (List{"a.ini", "/home/op/env.ini", "config.ini", exe_config, user}));
         // Not de-duplicated.
         EXPECT_EQ(paths::configSearchPaths("~/env.ini"),
-                  (List{"/home/op/env.ini", "/home/op/env.ini", "config.ini", exe_config_, user}));
+                  (List{"/home/op/env.ini", "/home/op/env.ini", "config.ini", exe_config, user}));
     }
     {
         ScopedEnv env("OVK_CONFIG", "");
-        EXPECT_EQ(paths::configSearchPaths(""), (List{"config.ini", exe_config_, user}));
+        EXPECT_EQ(paths::configSearchPaths(""), (List{"config.ini", exe_config, user}));
     }
     struct Case {
         const char* xdg;
@@ -166,7 +166,7 @@ TEST_F(ConfigSearchTest, CandidatesInOrder) {
     };
     for (const auto& c : cases) {
         ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
-        EXPECT_EQ(paths::configSearchPaths(""), (List{"config.ini", exe_config_, c.candidate}))
+        EXPECT_EQ(paths::configSearchPaths(""), (List{"config.ini", exe_config, c.candidate}))
             << c.xdg;
     }
     ScopedEnv no_home("HOME", std::nullopt);
@@ -174,7 +174,7 @@ TEST_F(ConfigSearchTest, CandidatesInOrder) {
 }
 
 TEST_F(ConfigSearchTest, ResolvePicksTheFirstRegularFile) {
-    ASSERT_FALSE(fs::exists(exe_config_)) << "a stray file would be chosen: " << exe_config_;
+    ASSERT_FALSE(fs::exists(exe_config)) << "a stray file would be chosen: " << exe_config;
     test::TempDir dir;
     ScopedCwd cwd(dir.path());
     ScopedEnv xdg("XDG_CONFIG_HOME", (dir / "xdg").string());

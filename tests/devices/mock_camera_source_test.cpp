@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/environment.hpp"
-#include "tests/support/capture.hpp"
+#include "tests/support/fixtures.hpp"
 
 namespace ovk {
 namespace {

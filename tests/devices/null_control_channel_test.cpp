@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tests/support/capture.hpp"
+#include "tests/support/fixtures.hpp"
 
 namespace ovk {
 namespace {

@@ -6,13 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/support/capture.hpp"
+#include "tests/support/fixtures.hpp"
 #include "tests/support/pty_pair.hpp"
 
 namespace ovk {
@@ -21,15 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kDeadline = 10s;  // generous: the machine is shared
-
-bool waitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 // Open descriptors of this process that name the path: shows whether a port was closed.
 int openDescriptorsOn(const std::string& path) {
@@ -65,7 +55,7 @@ protected:
         const std::string marker = "SYNC " + std::to_string(++syncs);
         log.clear();
         pty.write(bytes + marker + "\n");
-        EXPECT_TRUE(waitFor([&] { return log.has("RX " + marker); })) << marker;
+        EXPECT_TRUE(test::eventually([&] { return log.has("RX " + marker); })) << marker;
         std::vector<std::string> messages = log.messages();
         std::erase(messages, "RX " + marker);
         return messages;
@@ -210,7 +200,7 @@ TEST_F(SerialTest, ConcurrentCallersNeverInterleaveLines) {
     const std::vector<std::string> lines = pty.readLines(2 * kPerThread, kDeadline);
     for (auto& th : senders) th.join();
     device.join();
-    EXPECT_TRUE(waitFor([&] { return ctl.telemetry().yaw.xenc == kPerThread - 1; }));
+    EXPECT_TRUE(test::eventually([&] { return ctl.telemetry().yaw.xenc == kPerThread - 1; }));
     done = true;
     reader.join();
 
@@ -236,7 +226,7 @@ TEST_F(SerialTest, ConcurrentCallersNeverInterleaveLines) {
 TEST_F(SerialTest, DeviceGoingAwayTakesTheLinkDown) {
     exchange(kFullStatus + "\n");
     pty.closeMaster();
-    ASSERT_TRUE(waitFor([&] { return !ctl.connected(); }));
+    ASSERT_TRUE(test::eventually([&] { return !ctl.connected(); }));
     const auto warnings = withLevel(log, LogLevel::Warn);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].rfind("Serial read failed: ", 0), 0u) << warnings[0];

@@ -10,8 +10,8 @@
 #include <stdexcept>
 
 #include "imaging/jpeg_xl_encoder.hpp"
-#include "tests/imaging/jxl_decoder.hpp"
-#include "tests/support/capture.hpp"
+#include "tests/support/fixtures.hpp"
+#include "tests/support/jxl_decoder.hpp"
 #include "tests/support/recording_devices.hpp"
 
 namespace ovk {

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/imaging/jxl_decoder.hpp"
-#include "tests/support/capture.hpp"
+#include "tests/support/fixtures.hpp"
+#include "tests/support/jxl_decoder.hpp"
 
 namespace ovk {
 namespace {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tests/support/fixtures.hpp"
+
 extern char** environ;
 
 namespace ovk::test {
@@ -56,9 +58,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
     const std::string cwd = options.cwd;
 
     signal(SIGPIPE, SIG_IGN);  // writing to a child that died is a test failure, not a crash
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
+    child = fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
         int in_fd = options.pipe_stdin ? in_pipe[0] : open("/dev/null", O_RDONLY);
         dup2(in_fd, 0);
         dup2(out_pipe[1], 1);
@@ -72,18 +74,18 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
     }
     if (options.pipe_stdin) {
         ::close(in_pipe[0]);
-        stdin_fd_ = in_pipe[1];
+        stdin_fd = in_pipe[1];
     }
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
-    out_thread_ = std::thread([this, fd = out_pipe[0]] { reader(fd, out_); });
-    err_thread_ = std::thread([this, fd = err_pipe[0]] { reader(fd, err_); });
+    out_thread = std::thread([this, fd = out_pipe[0]] { reader(fd, out_text); });
+    err_thread = std::thread([this, fd = err_pipe[0]] { reader(fd, err_text); });
 }
 
 ChildProcess::~ChildProcess() {
-    if (!status_) {
-        ::kill(-pid_, SIGKILL);
-        ::kill(pid_, SIGKILL);
+    if (!status) {
+        ::kill(-child, SIGKILL);
+        ::kill(child, SIGKILL);
         wait(std::chrono::seconds(30));
     }
     closeStdin();
@@ -96,7 +98,7 @@ void ChildProcess::reader(int fd, std::string& into) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex);
         into.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
@@ -104,8 +106,8 @@ void ChildProcess::reader(int fd, std::string& into) {
 
 void ChildProcess::write(const std::string& text) {
     size_t done = 0;
-    while (stdin_fd_ >= 0 && done < text.size()) {
-        const ssize_t n = ::write(stdin_fd_, text.data() + done, text.size() - done);
+    while (stdin_fd >= 0 && done < text.size()) {
+        const ssize_t n = ::write(stdin_fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<size_t>(n);
@@ -113,53 +115,37 @@ void ChildProcess::write(const std::string& text) {
 }
 
 void ChildProcess::closeStdin() {
-    if (stdin_fd_ >= 0) ::close(stdin_fd_);
-    stdin_fd_ = -1;
+    if (stdin_fd >= 0) ::close(stdin_fd);
+    stdin_fd = -1;
 }
 
 std::string ChildProcess::out() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return out_;
+    std::lock_guard<std::mutex> lock(mutex);
+    return out_text;
 }
 
 std::string ChildProcess::err() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return err_;
+    std::lock_guard<std::mutex> lock(mutex);
+    return err_text;
 }
-
-namespace {
-template <typename Get>
-bool pollFor(Get get, const std::string& text, std::chrono::milliseconds deadline) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    for (;;) {
-        if (get().find(text) != std::string::npos) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-}  // namespace
 
 bool ChildProcess::waitForOut(const std::string& text, std::chrono::milliseconds deadline) const {
-    return pollFor([this] { return out(); }, text, deadline);
-}
-
-bool ChildProcess::waitForErr(const std::string& text, std::chrono::milliseconds deadline) const {
-    return pollFor([this] { return err(); }, text, deadline);
+    return eventually([&] { return contains(out(), text); }, deadline);
 }
 
 std::optional<int> ChildProcess::wait(std::chrono::milliseconds deadline) {
-    if (status_) return status_;
+    if (status) return status;
     const auto end = std::chrono::steady_clock::now() + deadline;
     for (;;) {
         int raw = 0;
-        const pid_t r = waitpid(pid_, &raw, WNOHANG);
-        if (r == pid_) {
-            status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-            return status_;
+        const pid_t r = waitpid(child, &raw, WNOHANG);
+        if (r == child) {
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            return status;
         }
         if (r < 0 && errno != EINTR) {
-            status_ = -1;
-            return status_;
+            status = -1;
+            return status;
         }
         if (std::chrono::steady_clock::now() >= end) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -167,12 +153,12 @@ std::optional<int> ChildProcess::wait(std::chrono::milliseconds deadline) {
 }
 
 void ChildProcess::kill(int signal) {
-    if (!status_) ::kill(pid_, signal);
+    if (!status) ::kill(child, signal);
 }
 
 void ChildProcess::drain() {
-    if (out_thread_.joinable()) out_thread_.join();
-    if (err_thread_.joinable()) err_thread_.join();
+    if (out_thread.joinable()) out_thread.join();
+    if (err_thread.joinable()) err_thread.join();
 }
 
 ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& options,

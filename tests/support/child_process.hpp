@@ -33,9 +33,8 @@ public:
 
     std::string out() const;
     std::string err() const;
-    // Polls standard output (or error) until it contains the text; false at the deadline.
+    // Polls standard output until it contains the text; false at the deadline.
     bool waitForOut(const std::string& text, std::chrono::milliseconds deadline) const;
-    bool waitForErr(const std::string& text, std::chrono::milliseconds deadline) const;
 
     // The exit code once the child has ended (a signal gives 128 + its number); no value
     // when it still runs at the deadline.
@@ -43,19 +42,19 @@ public:
     void kill(int signal);
     // After the child has ended: waits until its output pipes are read to the end.
     void drain();
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return child; }
 
 private:
     void reader(int fd, std::string& into);
 
-    pid_t pid_ = -1;
-    int stdin_fd_ = -1;
-    std::optional<int> status_;
-    mutable std::mutex mutex_;
-    std::string out_;
-    std::string err_;
-    std::thread out_thread_;
-    std::thread err_thread_;
+    pid_t child = -1;
+    int stdin_fd = -1;
+    std::optional<int> status;
+    mutable std::mutex mutex;
+    std::string out_text;
+    std::string err_text;
+    std::thread out_thread;
+    std::thread err_thread;
 };
 
 // Runs to completion (killed at the deadline) and returns exit code, output and error.

@@ -1,10 +1,8 @@
 #include "tests/support/e2e.hpp"
 
-#include <jxl/decode.h>
-
 #include <algorithm>
 
-#include "tests/support/capture.hpp"
+#include "tests/support/fixtures.hpp"
 
 namespace ovk::test {
 
@@ -29,7 +27,7 @@ std::optional<int> exitAndWait(ChildProcess& child, std::chrono::milliseconds de
     return code;
 }
 
-std::vector<std::filesystem::path> filesIn(const std::filesystem::path& dir) {
+std::vector<std::filesystem::path> imagesIn(const std::filesystem::path& dir) {
     std::vector<std::filesystem::path> files;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
@@ -39,39 +37,19 @@ std::vector<std::filesystem::path> filesIn(const std::filesystem::path& dir) {
     return files;
 }
 
-ImageSize decodeJxlSize(const std::filesystem::path& file) {
-    const std::string bytes = readFile(file);
-    ImageSize size;
-    JxlDecoder* dec = JxlDecoderCreate(nullptr);
-    if (JxlDecoderSubscribeEvents(dec, JXL_DEC_BASIC_INFO) == JXL_DEC_SUCCESS &&
-        JxlDecoderSetInput(dec, reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                           bytes.size()) == JXL_DEC_SUCCESS) {
-        JxlDecoderCloseInput(dec);
-        if (JxlDecoderProcessInput(dec) == JXL_DEC_BASIC_INFO) {
-            JxlBasicInfo info;
-            if (JxlDecoderGetBasicInfo(dec, &info) == JXL_DEC_SUCCESS) {
-                size = {info.xsize, info.ysize, info.num_color_channels};
-            }
-        }
-    }
-    JxlDecoderDestroy(dec);
-    return size;
-}
-
-bool inOrder(const std::string& text, const std::vector<std::string>& needles, std::string* why) {
+::testing::AssertionResult inOrder(const std::string& text,
+                                   const std::vector<std::string>& pieces) {
     std::string::size_type from = 0;
-    for (const auto& needle : needles) {
-        const auto at = text.find(needle, from);
+    for (const auto& piece : pieces) {
+        const auto at = text.find(piece, from);
         if (at == std::string::npos) {
-            if (why) {
-                *why = text.find(needle) == std::string::npos ? "missing: " + needle
-                                                              : "out of order: " + needle;
-            }
-            return false;
+            return ::testing::AssertionFailure()
+                   << (contains(text, piece) ? "out of order: " : "missing: ") << piece << "\n"
+                   << text;
         }
-        from = at + needle.size();
+        from = at + piece.size();
     }
-    return true;
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace ovk::test

@@ -1,6 +1,8 @@
 #pragma once
 // Shared pieces of the end-to-end tests of the built program.
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -20,18 +22,9 @@ std::optional<int> exitAndWait(ChildProcess& child,
                                std::chrono::milliseconds deadline = std::chrono::seconds(30));
 
 // The finished images directly in a directory, sorted by name; empty when it does not exist.
-std::vector<std::filesystem::path> filesIn(const std::filesystem::path& dir);
+std::vector<std::filesystem::path> imagesIn(const std::filesystem::path& dir);
 
-// Image size of a JPEG XL file, from the real libjxl decoder; {0, 0} when it does not decode.
-struct ImageSize {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::uint32_t channels = 0;
-};
-ImageSize decodeJxlSize(const std::filesystem::path& file);
-
-// Positions of the lines in text that contain each needle, in order; the test fails
-// when one is missing or they come out of order.
-bool inOrder(const std::string& text, const std::vector<std::string>& needles, std::string* why);
+// Whether the text holds every piece, in this order.
+::testing::AssertionResult inOrder(const std::string& text, const std::vector<std::string>& pieces);
 
 }  // namespace ovk::test

@@ -17,27 +17,27 @@ PtyPair::PtyPair(Line line) {
     termios raw{};
     cfmakeraw(&raw);
     char name[PATH_MAX] = {};
-    if (openpty(&master_, &slave_, name, line == Line::Raw ? &raw : nullptr, nullptr) != 0) {
+    if (openpty(&master, &slave, name, line == Line::Raw ? &raw : nullptr, nullptr) != 0) {
         throw std::runtime_error("openpty failed");
     }
-    slave_path_ = name;
+    slave_path = name;
 }
 
 PtyPair::~PtyPair() {
     closeMaster();
-    if (slave_ >= 0) ::close(slave_);
+    if (slave >= 0) ::close(slave);
 }
 
 termios PtyPair::settings() const {
     termios line{};
-    if (tcgetattr(slave_, &line) != 0) throw std::runtime_error("tcgetattr failed");
+    if (tcgetattr(slave, &line) != 0) throw std::runtime_error("tcgetattr failed");
     return line;
 }
 
 void PtyPair::write(const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) throw std::runtime_error("write to the pseudo-terminal failed");
         done += static_cast<std::size_t>(n);
@@ -47,22 +47,22 @@ void PtyPair::write(const std::string& bytes) {
 std::optional<std::string> PtyPair::readLine(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
-        const auto lf = pending_.find('\n');
+        const auto lf = pending.find('\n');
         if (lf != std::string::npos) {
-            std::string line = pending_.substr(0, lf);
-            pending_.erase(0, lf + 1);
+            std::string line = pending.substr(0, lf);
+            pending.erase(0, lf + 1);
             return line;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || master_ < 0) return std::nullopt;
-        pollfd p{master_, POLLIN, 0};
+        if (left.count() <= 0 || master < 0) return std::nullopt;
+        pollfd p{master, POLLIN, 0};
         const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
         if (ready <= 0) continue;  // time-out or interrupted: the deadline decides
         char buf[4096];
-        const ssize_t n = ::read(master_, buf, sizeof buf);
+        const ssize_t n = ::read(master, buf, sizeof buf);
         if (n > 0) {
-            pending_.append(buf, static_cast<std::size_t>(n));
+            pending.append(buf, static_cast<std::size_t>(n));
         } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
             // Nothing to read from a broken pair; wait out the deadline without spinning.
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -84,8 +84,8 @@ std::vector<std::string> PtyPair::readLines(std::size_t count, std::chrono::mill
 }
 
 void PtyPair::closeMaster() {
-    if (master_ >= 0) ::close(master_);
-    master_ = -1;
+    if (master >= 0) ::close(master);
+    master = -1;
 }
 
 }  // namespace ovk::test

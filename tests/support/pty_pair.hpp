@@ -25,7 +25,7 @@ public:
     PtyPair(const PtyPair&) = delete;
     PtyPair& operator=(const PtyPair&) = delete;
 
-    const std::string& slavePath() const { return slave_path_; }
+    const std::string& slavePath() const { return slave_path; }
 
     // The line settings as they stand now.
     termios settings() const;
@@ -43,10 +43,10 @@ public:
     void closeMaster();
 
 private:
-    int master_ = -1;
-    int slave_ = -1;  // held open so the master never reads end-of-file meanwhile
-    std::string slave_path_;
-    std::string pending_;  // received bytes not yet returned as a line
+    int master = -1;
+    int slave = -1;  // held open so the master never reads end-of-file meanwhile
+    std::string slave_path;
+    std::string pending;  // received bytes not yet returned as a line
 };
 
 }  // namespace ovk::test

@@ -9,18 +9,17 @@
 #include <vector>
 
 #include "core/device_interfaces.hpp"
-#include "tests/support/capture.hpp"
+#include "tests/support/fixtures.hpp"
 
 namespace ovk::test {
 
 class RecordingMotor : public IMotorController {
 public:
-    void start() override { ++starts; }
-    void stop() override { ++stops; }
+    void start() override {}
+    void stop() override {}
     void sendCommand(const std::string& command) override {
         std::lock_guard<std::mutex> lock(mutex);
         commands.push_back(command);
-        if (on_command) on_command(command);
     }
     MotorTelemetry telemetry() override {
         std::lock_guard<std::mutex> lock(mutex);
@@ -36,12 +35,9 @@ public:
 
     std::mutex mutex;
     std::vector<std::string> commands;
-    std::function<void(const std::string&)> on_command;  // called with the lock held
     MotorTelemetry current;
     std::function<MotorTelemetry(int read)> script;  // the n-th read, from 1
     int telemetry_reads = 0;
-    int starts = 0;
-    int stops = 0;
     bool link = true;
 };
 
@@ -59,19 +55,18 @@ public:
         frame_rates.push_back(fps);
         return false;
     }
-    void setFrameCallback(frameCallback cb) override { callback = std::move(cb); }
+    void setFrameCallback(frameCallback) override {}
     int cameraCount() const override { return count; }
 
     std::vector<std::string> calls;
     std::vector<double> frame_rates;
-    frameCallback callback;
     bool trigger_result = true;
     int count = 1;
 };
 
 class RecordingChannel : public IControlChannel {
 public:
-    bool connect() override { return connect_result; }
+    bool connect() override { return true; }
     void disconnect() override {}
     bool connected() const override { return link; }
     void publishStatus(int code) override { statuses.push_back(code); }
@@ -101,7 +96,6 @@ public:
     std::vector<CamEvent> published;
     std::function<void(const CamEvent&)> on_event;  // called before the event is recorded
     std::deque<ControlUpdate> updates;
-    bool connect_result = true;
     bool link = true;
 };
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 
+#include "tests/support/fixtures.hpp"
+
 namespace ovk::test {
 namespace {
 
@@ -34,26 +36,37 @@ std::string shellQuote(const std::string& s) {
 }
 
 TmuxServer::TmuxServer(const std::string& name)
-    : socket_("ovk-" + name + "-" + std::to_string(getpid())) {}
+    : socket("ovk-" + name + "-" + std::to_string(getpid())) {}
 
 TmuxServer::~TmuxServer() {
     tmux({"kill-server"});
-    if (!socket_path_.empty()) std::remove(socket_path_.c_str());  // the server leaves it
+    if (!socket_path.empty()) std::remove(socket_path.c_str());  // the server leaves it
 }
 
 std::string TmuxServer::tmux(std::initializer_list<std::string> args) const {
-    std::string command = "env -u TMUX tmux -f /dev/null -L " + shellQuote(socket_);
+    std::string command = "env -u TMUX tmux -f /dev/null -L " + shellQuote(socket);
     for (const auto& arg : args) command += " " + shellQuote(arg);
     return runCommand(command + " 2>&1");
 }
 
 void TmuxServer::start(const std::string& shell_command) {
     tmux({"new-session", "-d", "-s", "dash", "-x", "120", "-y", "40", shell_command});
-    socket_path_ = tmux({"display-message", "-p", "#{socket_path}"});
-    while (!socket_path_.empty() && socket_path_.back() == '\n') socket_path_.pop_back();
+    socket_path = tmux({"display-message", "-p", "#{socket_path}"});
+    while (!socket_path.empty() && socket_path.back() == '\n') socket_path.pop_back();
 }
 
 std::string TmuxServer::screen() const { return tmux({"capture-pane", "-p", "-t", "dash"}); }
+
+::testing::AssertionResult TmuxServer::waitFor(const std::function<bool()>& condition,
+                                               const std::string& what) const {
+    if (eventually(condition)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no " << what << " within the deadline; screen:\n"
+                                         << screen();
+}
+
+::testing::AssertionResult TmuxServer::shows(const std::string& text) const {
+    return waitFor([&] { return contains(screen(), text); }, "\"" + text + "\"");
+}
 
 void TmuxServer::keys(const std::string& key_name) const {
     tmux({"send-keys", "-t", "dash", key_name});

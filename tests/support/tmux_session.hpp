@@ -3,6 +3,9 @@
 // user shares, killed with everything in it when the object goes, whatever the test's
 // outcome. Keys go in with send-keys and the screen comes back with capture-pane.
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -24,12 +27,16 @@ public:
     // A detached 120 x 40 session running the shell command.
     void start(const std::string& shell_command);
     std::string screen() const;
+    // Wait with a deadline; a failure shows the screen.
+    ::testing::AssertionResult waitFor(const std::function<bool()>& condition,
+                                       const std::string& what) const;
+    ::testing::AssertionResult shows(const std::string& text) const;
     void keys(const std::string& key_name) const;
     void typeText(const std::string& text) const;
 
 private:
-    std::string socket_;
-    std::string socket_path_;
+    std::string socket;
+    std::string socket_path;
 };
 
 }  // namespace ovk::test

@@ -11,21 +11,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/support/capture.hpp"
+#include "tests/support/fixtures.hpp"
 #include "tests/support/tmux_session.hpp"
-
-#ifndef OVK_TUI_DRIVER
-#error "OVK_TUI_DRIVER must name the tui_driver program"
-#endif
 
 namespace ovk {
 namespace {
@@ -35,7 +28,6 @@ using test::contains;
 using test::shellQuote;
 using test::TmuxServer;
 
-constexpr auto kDeadline = 30s;
 const char* const kTitle = " BRISKANE TOWER   Briskane Test  build driver";
 const char* const kHints = " s  Start   x  Stop   h  Home   r  Reset   :  Cmd";
 const char* const kPlaceholder = " : type a command, Enter to run, Esc to cancel";
@@ -52,12 +44,12 @@ protected:
     void SetUp() override {
         const std::string d = dir.path().string();
         // The shell stays after the driver so that the pane, and what it shows, stays.
-        tmux.start("echo before dashboard; " + shellQuote(OVK_TUI_DRIVER) + " " + shellQuote(d) +
+        tmux.start("echo before dashboard; " + shellQuote(OVK_BINARY) + " " + shellQuote(d) +
                    " 2>" + shellQuote(d + "/stderr") + "; echo $? >" + shellQuote(d + "/status") +
                    "; exec sleep 600");
-        ASSERT_TRUE(waitFor([&] { return !file("pid").empty(); }, "the driver's pid file"));
+        ASSERT_TRUE(tmux.waitFor([&] { return !file("pid").empty(); }, "the driver's pid file"));
         driver_pid = std::stoi(file("pid"));
-        ASSERT_TRUE(waitFor([&] { return contains(tmux.screen(), kHints); }, "the dashboard"));
+        ASSERT_TRUE(tmux.waitFor([&] { return contains(tmux.screen(), kHints); }, "the dashboard"));
     }
 
     void TearDown() override {
@@ -65,32 +57,13 @@ protected:
         EXPECT_TRUE(errors.empty()) << "driver's standard error:\n" << errors;
     }
 
-    std::string file(const std::string& name) const {
-        std::error_code ec;
-        if (!std::filesystem::exists(dir / name, ec)) return {};
-        return test::readFile(dir / name);
-    }
-
-    ::testing::AssertionResult waitFor(const std::function<bool()>& condition,
-                                       const std::string& what) {
-        const auto end = std::chrono::steady_clock::now() + kDeadline;
-        while (std::chrono::steady_clock::now() < end) {
-            if (condition()) return ::testing::AssertionSuccess();
-            std::this_thread::sleep_for(50ms);
-        }
-        if (condition()) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "no " << what << " within the deadline; screen:\n"
-                                             << tmux.screen();
-    }
-
-    ::testing::AssertionResult screenShows(const std::string& text) {
-        return waitFor([&] { return contains(tmux.screen(), text); }, "\"" + text + "\"");
-    }
+    // Empty while the file does not exist.
+    std::string file(const std::string& name) const { return test::readFile(dir / name); }
 
     // Stops the dashboard and waits for the driver's exit status.
     void stopDriver() {
         ASSERT_EQ(kill(driver_pid, SIGUSR2), 0);
-        ASSERT_TRUE(waitFor([&] { return !file("status").empty(); }, "exit status"));
+        ASSERT_TRUE(tmux.waitFor([&] { return !file("status").empty(); }, "exit status"));
         EXPECT_EQ(file("status"), "0\n") << "3 means a callback ran after stop";
     }
 
@@ -115,17 +88,17 @@ TEST_F(TerminalTest, PanelsShowAndALogLineFromAnotherThreadAppearsWithoutAKey) {
 
     // No key is pressed: only the periodic redraws can bring the line in.
     ASSERT_EQ(kill(driver_pid, SIGUSR1), 0);
-    EXPECT_TRUE(screenShows("[INFO ] driver line 1"));
+    EXPECT_TRUE(tmux.shows("[INFO ] driver line 1"));
     EXPECT_FALSE(contains(tmux.screen(), "(no log output yet)"));
     ASSERT_EQ(kill(driver_pid, SIGUSR1), 0);
-    EXPECT_TRUE(screenShows("[INFO ] driver line 2"));
+    EXPECT_TRUE(tmux.shows("[INFO ] driver line 2"));
     const auto uptime = [&] {
         const std::string screen = tmux.screen();
         const auto at = screen.find(" MOCK   up ");
         return at == std::string::npos ? -1 : std::atoi(screen.c_str() + at + 11);
     };
     const int shown = std::max(uptime(), 0);
-    EXPECT_TRUE(waitFor([&] { return uptime() > shown; }, "uptime that moves on by itself"));
+    EXPECT_TRUE(tmux.waitFor([&] { return uptime() > shown; }, "uptime that moves on by itself"));
 
     stopDriver();
     // The normal screen is back as it was, and the log goes to the console again.
@@ -139,11 +112,11 @@ TEST_F(TerminalTest, PanelsShowAndALogLineFromAnotherThreadAppearsWithoutAKey) {
 
 TEST_F(TerminalTest, QuitSendsExitOnceAndTheDashboardStaysUntilStop) {
     tmux.keys("q");
-    ASSERT_TRUE(waitFor([&] { return file("commands") == "exit\n"; }, "\"exit\""));
+    ASSERT_TRUE(tmux.waitFor([&] { return file("commands") == "exit\n"; }, "\"exit\""));
     std::this_thread::sleep_for(5 * 100ms);
     EXPECT_EQ(file("commands"), "exit\n");
     ASSERT_EQ(kill(driver_pid, SIGUSR1), 0);
-    EXPECT_TRUE(screenShows("[INFO ] driver line 1"));  // still up and redrawing
+    EXPECT_TRUE(tmux.shows("[INFO ] driver line 1"));  // still up and redrawing
     EXPECT_TRUE(contains(tmux.screen(), kTitle));
     stopDriver();
     EXPECT_FALSE(contains(tmux.screen(), "BRISKANE"));
@@ -151,30 +124,31 @@ TEST_F(TerminalTest, QuitSendsExitOnceAndTheDashboardStaysUntilStop) {
 
 TEST_F(TerminalTest, KeysAndTheCommandLineSendExactlyWhatWasTyped) {
     for (const char* key : {"s", "x", "h", "r"}) tmux.keys(key);
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(tmux.waitFor(
         [&] { return file("commands") == "start\nstop\nset motorctl HOME\nset motorctl RESET\n"; },
         "the four key commands"));
 
     tmux.keys(":");
-    ASSERT_TRUE(screenShows(kPlaceholder));
+    ASSERT_TRUE(tmux.shows(kPlaceholder));
     EXPECT_FALSE(contains(tmux.screen(), kHints));
     tmux.typeText("set fps 5");
-    ASSERT_TRUE(screenShows("\u2502 : set fps 5"));
+    ASSERT_TRUE(tmux.shows("\u2502 : set fps 5"));
     tmux.keys("Enter");
-    ASSERT_TRUE(screenShows(kHints));
-    EXPECT_TRUE(waitFor([&] { return lines(file("commands")).size() == 5; }, "a fifth command"));
+    ASSERT_TRUE(tmux.shows(kHints));
+    EXPECT_TRUE(
+        tmux.waitFor([&] { return lines(file("commands")).size() == 5; }, "a fifth command"));
     EXPECT_EQ(lines(file("commands")).back(), "set fps 5");
 
     tmux.keys(":");
-    ASSERT_TRUE(screenShows(kPlaceholder));  // empty again
+    ASSERT_TRUE(tmux.shows(kPlaceholder));  // empty again
     tmux.typeText("abc");
-    ASSERT_TRUE(screenShows("\u2502 : abc"));
+    ASSERT_TRUE(tmux.shows("\u2502 : abc"));
     tmux.keys("Escape");
-    ASSERT_TRUE(screenShows(kHints));
+    ASSERT_TRUE(tmux.shows(kHints));
     tmux.keys(":");
-    EXPECT_TRUE(screenShows(kPlaceholder));  // the text is gone
-    tmux.keys("Enter");                      // an empty line is not sent
-    ASSERT_TRUE(screenShows(kHints));
+    EXPECT_TRUE(tmux.shows(kPlaceholder));  // the text is gone
+    tmux.keys("Enter");                     // an empty line is not sent
+    ASSERT_TRUE(tmux.shows(kHints));
     std::this_thread::sleep_for(3 * 100ms);
     EXPECT_EQ(lines(file("commands")).size(), 5u) << file("commands");
     stopDriver();

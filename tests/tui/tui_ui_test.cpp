@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "core/logger.hpp"
-#include "tests/support/capture.hpp"
+#include "tests/support/fixtures.hpp"
 
 namespace ovk {
 namespace {
@@ -39,13 +39,13 @@ public:
     ConsoleStandIn() {
         std::cout.flush();
         std::fflush(nullptr);
-        saved_in_ = dup(STDIN_FILENO);
-        saved_out_ = dup(STDOUT_FILENO);
+        saved_in = dup(STDIN_FILENO);
+        saved_out = dup(STDOUT_FILENO);
         int ends[2];
         EXPECT_EQ(pipe(ends), 0);
         dup2(ends[0], STDIN_FILENO);
         ::close(ends[0]);
-        keys_ = ends[1];
+        keys = ends[1];
         const int out_fd = open(path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out_fd, STDOUT_FILENO);
         ::close(out_fd);
@@ -53,11 +53,11 @@ public:
     ~ConsoleStandIn() {
         std::cout.flush();
         std::fflush(nullptr);
-        dup2(saved_in_, STDIN_FILENO);
-        dup2(saved_out_, STDOUT_FILENO);
-        ::close(keys_);
-        ::close(saved_in_);
-        ::close(saved_out_);
+        dup2(saved_in, STDIN_FILENO);
+        dup2(saved_out, STDOUT_FILENO);
+        ::close(keys);
+        ::close(saved_in);
+        ::close(saved_out);
     }
     ConsoleStandIn(const ConsoleStandIn&) = delete;
     ConsoleStandIn& operator=(const ConsoleStandIn&) = delete;
@@ -66,12 +66,12 @@ public:
     bool shows(const std::string& text) const { return output().find(text) != std::string::npos; }
 
 private:
-    std::filesystem::path path() const { return dir_ / "stdout"; }
+    std::filesystem::path path() const { return dir / "stdout"; }
 
-    test::TempDir dir_;
-    int keys_ = -1;
-    int saved_in_ = -1;
-    int saved_out_ = -1;
+    test::TempDir dir;
+    int keys = -1;
+    int saved_in = -1;
+    int saved_out = -1;
 };
 
 class TuiUiTest : public ::testing::Test {

@@ -1,22 +1,16 @@
-#include "tests/imaging/jxl_decoder.hpp"
+#include "tests/support/jxl_decoder.hpp"
 
 #include <jxl/decode.h>
 #include <jxl/decode_cxx.h>
 
-#include <fstream>
-#include <iterator>
+#include "tests/support/fixtures.hpp"
 
 namespace ovk::test {
 
 DecodedImage decodeJxlFile(const std::filesystem::path& path) {
     DecodedImage image;
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                          std::istreambuf_iterator<char>()};
-    if (!in.good() && !in.eof()) {
-        image.error = "cannot read " + path.string();
-        return image;
-    }
+    const std::string file = readFile(path);
+    const std::vector<std::uint8_t> bytes(file.begin(), file.end());
     const JxlDecoderPtr decoder = JxlDecoderMake(nullptr);
     JxlDecoder* dec = decoder.get();
     if (JxlDecoderSubscribeEvents(dec, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING |

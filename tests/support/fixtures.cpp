@@ -1,4 +1,4 @@
-#include "tests/support/capture.hpp"
+#include "tests/support/fixtures.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,75 +13,75 @@
 
 namespace ovk::test {
 
-FdCapture::FdCapture(int fd) : fd_(fd) {
+FdCapture::FdCapture(int captured) : fd(captured) {
     std::fflush(nullptr);
     char name[] = "/tmp/ovk-capture-XXXXXX";
     const int tmp = mkstemp(name);
     if (tmp < 0) throw std::runtime_error("mkstemp failed");
-    path_ = name;
-    saved_ = dup(fd_);
-    dup2(tmp, fd_);
+    location = name;
+    saved = dup(fd);
+    dup2(tmp, fd);
     ::close(tmp);
 }
 
 FdCapture::~FdCapture() { release(); }
 
-std::string FdCapture::text() const { return released_ ? text_ : readFile(path_); }
+std::string FdCapture::text() const { return released ? released_text : readFile(location); }
 
 std::string FdCapture::release() {
-    if (released_) return text_;
-    released_ = true;
+    if (released) return released_text;
+    released = true;
     std::fflush(nullptr);
-    dup2(saved_, fd_);
-    ::close(saved_);
-    text_ = readFile(path_);
-    std::remove(path_.c_str());
-    return text_;
+    dup2(saved, fd);
+    ::close(saved);
+    released_text = readFile(location);
+    std::remove(location.c_str());
+    return released_text;
 }
 
 TempDir::TempDir() {
     char name[] = "/tmp/ovk-test-XXXXXX";
     if (!mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
+    location = name;
 }
 
 TempDir::~TempDir() {
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    std::filesystem::remove_all(location, ec);
 }
 
-ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
-    : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
+ScopedEnv::ScopedEnv(std::string variable, const std::optional<std::string>& value)
+    : name(std::move(variable)) {
+    if (const char* now = std::getenv(name.c_str())) old = now;
     if (value) {
-        setenv(name_.c_str(), value->c_str(), 1);
+        setenv(name.c_str(), value->c_str(), 1);
     } else {
-        unsetenv(name_.c_str());
+        unsetenv(name.c_str());
     }
 }
 
 ScopedEnv::~ScopedEnv() {
-    if (old_) {
-        setenv(name_.c_str(), old_->c_str(), 1);
+    if (old) {
+        setenv(name.c_str(), old->c_str(), 1);
     } else {
-        unsetenv(name_.c_str());
+        unsetenv(name.c_str());
     }
 }
 
 ScopedFileSizeLimit::ScopedFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG
-    rlimit lowered = saved_;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    old_handler = std::signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG
+    rlimit lowered = saved;
     lowered.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &lowered);
 }
 
 ScopedFileSizeLimit::~ScopedFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, old_handler_);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
 }
 
-LogRecorder::LogRecorder() : saved_level_(Logger::level()), saved_cats_(Logger::categories()) {
+LogRecorder::LogRecorder() : saved_level(Logger::level()), saved_cats(Logger::categories()) {
     Logger::setSink([this](LogLevel level, const std::string& line) {
         Entry e{level, line, {}, {}};
         const auto open = line.find(" [");
@@ -90,20 +90,20 @@ LogRecorder::LogRecorder() : saved_level_(Logger::level()), saved_cats_(Logger::
             e.tag = line.substr(open + 2, close - open - 2);
             e.message = line.substr(close + 2);
         }
-        std::lock_guard<std::mutex> lock(mutex_);
-        entries_.push_back(std::move(e));
+        std::lock_guard<std::mutex> lock(mutex);
+        recorded.push_back(std::move(e));
     });
 }
 
 LogRecorder::~LogRecorder() {
     Logger::setSink(nullptr);
-    Logger::setLevel(saved_level_);
-    Logger::setCategories(saved_cats_);
+    Logger::setLevel(saved_level);
+    Logger::setCategories(saved_cats);
 }
 
 std::vector<LogRecorder::Entry> LogRecorder::entries() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return entries_;
+    std::lock_guard<std::mutex> lock(mutex);
+    return recorded;
 }
 
 std::vector<std::string> LogRecorder::messages() const {
@@ -121,8 +121,8 @@ std::size_t LogRecorder::count(const std::string& message) const {
 }
 
 void LogRecorder::clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    entries_.clear();
+    std::lock_guard<std::mutex> lock(mutex);
+    recorded.clear();
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {

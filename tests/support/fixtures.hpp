@@ -1,6 +1,6 @@
 #pragma once
-// Test helpers that meet the real world: a captured file descriptor, a temporary
-// directory, a scoped environment variable, and a log sink that records lines.
+// What many tests need: captured output and log lines, temporary directories, process state that
+// is put back afterwards, and a wait with a deadline.
 
 #include <sys/resource.h>
 
@@ -19,7 +19,7 @@ namespace ovk::test {
 // Redirects a file descriptor (1 or 2) into a temporary file until release().
 class FdCapture {
 public:
-    explicit FdCapture(int fd);
+    explicit FdCapture(int captured);
     ~FdCapture();
     FdCapture(const FdCapture&) = delete;
     FdCapture& operator=(const FdCapture&) = delete;
@@ -28,11 +28,11 @@ public:
     std::string release();
 
 private:
-    int fd_;
-    int saved_ = -1;
-    std::string path_;
-    bool released_ = false;
-    std::string text_;
+    int fd;
+    int saved = -1;
+    std::string location;
+    bool released = false;
+    std::string released_text;
 };
 
 class TempDir {
@@ -41,35 +41,35 @@ public:
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    const std::filesystem::path& path() const { return location; }
+    std::filesystem::path operator/(const std::string& name) const { return location / name; }
 
 private:
-    std::filesystem::path path_;
+    std::filesystem::path location;
 };
 
 // Sets (or, with nullopt, unsets) a variable and puts the old value back on destruction.
 class ScopedEnv {
 public:
-    ScopedEnv(std::string name, const std::optional<std::string>& value);
+    ScopedEnv(std::string variable, const std::optional<std::string>& value);
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
 private:
-    std::string name_;
-    std::optional<std::string> old_;
+    std::string name;
+    std::optional<std::string> old;
 };
 
 class ScopedCwd {
 public:
     explicit ScopedCwd(const std::filesystem::path& dir) { std::filesystem::current_path(dir); }
-    ~ScopedCwd() { std::filesystem::current_path(saved_); }
+    ~ScopedCwd() { std::filesystem::current_path(saved); }
     ScopedCwd(const ScopedCwd&) = delete;
     ScopedCwd& operator=(const ScopedCwd&) = delete;
 
 private:
-    std::filesystem::path saved_ = std::filesystem::current_path();
+    std::filesystem::path saved = std::filesystem::current_path();
 };
 
 // Lowers this process's file-size limit, as a full disk would stop a write part way.
@@ -81,8 +81,8 @@ public:
     ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
 
 private:
-    rlimit saved_{};
-    void (*old_handler_)(int) = nullptr;
+    rlimit saved{};
+    void (*old_handler)(int) = nullptr;
 };
 
 // Installs itself as the logger's sink, restores console output and the logger's
@@ -108,10 +108,10 @@ public:
     void clear();
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<Entry> entries_;
-    LogLevel saved_level_;
-    std::uint32_t saved_cats_;
+    mutable std::mutex mutex;
+    std::vector<Entry> recorded;
+    LogLevel saved_level;
+    std::uint32_t saved_cats;
 };
 
 // Polls until the condition holds; false at the deadline, which is generous for a busy machine.
