@@ -137,7 +137,7 @@ TEST(MockMotorControllerTest, ExtremeTargetsStepWithoutOverflow) {
     EXPECT_EQ(back.pitch.xenc, -80000);
 }
 
-// The image pipeline's worker reads telemetry while the main thread commands and reads.
+// Telemetry may be read on one thread while another commands and reads.
 TEST(MockMotorControllerTest, EveryReadFromAnyThreadAdvancesOneStep) {
     constexpr int kReadsPerThread = 50;
     MockMotorController m;
