@@ -2,6 +2,7 @@
 // simulated devices: what the operator sees, the keys, and the terminal given back.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <utility>
@@ -63,6 +64,7 @@ protected:
 };
 
 TEST_F(OvkaraDashboardTest, PanelsKeysAndTheTerminalGivenBack) {
+    const auto launched = std::chrono::steady_clock::now();
     launch("[General]\ntower_name = Ridge\nimage_interval = 1\n[Paths]\noutput_dir = img\n",
            kSimulated);
     ASSERT_TRUE(tmux.shows(" BRISKANE TOWER   Ridge  build dev"));
@@ -78,6 +80,8 @@ TEST_F(OvkaraDashboardTest, PanelsKeysAndTheTerminalGivenBack) {
     EXPECT_TRUE(tmux.shows(" CAPTURING "));
     EXPECT_TRUE(tmux.shows("Capture started"));
     EXPECT_TRUE(tmux.shows("last     RGB")) << "a capture reaches the camera panel";
+    const std::chrono::seconds uptime(tmux.uptimeShown());
+    EXPECT_LE(uptime, std::chrono::steady_clock::now() - launched);
 
     tmux.keys("q");
     expectBackAtTheShell(0);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 
 #include "tests/support/fixtures.hpp"
 
@@ -66,6 +67,13 @@ std::string TmuxServer::screen() const { return tmux({"capture-pane", "-p", "-t"
 
 ::testing::AssertionResult TmuxServer::shows(const std::string& text) const {
     return waitFor([&] { return contains(screen(), text); }, "\"" + text + "\"");
+}
+
+int TmuxServer::uptimeShown() const {
+    const std::string text = screen();
+    const std::string label = "   up ";
+    const auto at = text.find(label);
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + label.size());
 }
 
 void TmuxServer::keys(const std::string& key_name) const {

@@ -31,6 +31,8 @@ public:
     ::testing::AssertionResult waitFor(const std::function<bool()>& condition,
                                        const std::string& what) const;
     ::testing::AssertionResult shows(const std::string& text) const;
+    // The seconds in the dashboard's title row; -1 when it is not on the screen.
+    int uptimeShown() const;
     void keys(const std::string& key_name) const;
     void typeText(const std::string& text) const;
 

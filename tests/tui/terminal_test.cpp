@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -92,13 +91,9 @@ TEST_F(TerminalTest, PanelsShowAndALogLineFromAnotherThreadAppearsWithoutAKey) {
     EXPECT_FALSE(contains(tmux.screen(), "(no log output yet)"));
     ASSERT_EQ(kill(driver_pid, SIGUSR1), 0);
     EXPECT_TRUE(tmux.shows("[INFO ] driver line 2"));
-    const auto uptime = [&] {
-        const std::string screen = tmux.screen();
-        const auto at = screen.find(" MOCK   up ");
-        return at == std::string::npos ? -1 : std::atoi(screen.c_str() + at + 11);
-    };
-    const int shown = std::max(uptime(), 0);
-    EXPECT_TRUE(tmux.waitFor([&] { return uptime() > shown; }, "uptime that moves on by itself"));
+    const int shown = std::max(tmux.uptimeShown(), 0);
+    EXPECT_TRUE(
+        tmux.waitFor([&] { return tmux.uptimeShown() > shown; }, "uptime that moves on by itself"));
 
     stopDriver();
     // The normal screen is back as it was, and the log goes to the console again.
