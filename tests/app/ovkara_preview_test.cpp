@@ -60,7 +60,7 @@ public:
 
     void type(const std::string& lines) { child.write(lines + "\n"); }
 
-    // Types the command and waits for images that were taken after it.
+    // Types the command, takes some frames after it, and waits until every frame is written.
     void captureAfter(const std::string& command) {
         const auto frames = [&] { return test::countOf(child.out(), "RX frame"); };
         type(command + "\nstart");
@@ -70,8 +70,10 @@ public:
         const std::size_t wanted = frames() + 2;
         ASSERT_TRUE(eventually([&] { return frames() >= wanted; })) << child.err();
         type("stop");
-        ASSERT_TRUE(eventually([&] { return test::imagesIn(dir / "RGB").size() >= wanted; }))
-            << child.err();
+        ASSERT_TRUE(eventually([&] {
+            return test::countOf(child.out(), "Capture stopped") == start - 1 &&
+                   test::imagesIn(dir / "RGB").size() == frames();
+        })) << child.err();
     }
 
     void expectCleanExit(const std::string& warning) {
@@ -133,20 +135,29 @@ TEST(OvkaraPreviewTest, UnusableDisplayIsOneWarning) {
     run.expectCleanExit("no X display (DISPLAY is not set)");
 }
 
-// A server that went away used to end the program with code 1, and a silent one to hang it. At
-// this rate the loss falls now between two window calls and now into one.
+// A server that went away used to end the program with code 1. At this rate the loss falls now
+// between two window calls and now into one.
 TEST(OvkaraPreviewTest, DisplayLostWhileTheWindowIsOpenIsOneWarning) {
-    for (const int signal : {SIGTERM, SIGTERM, SIGTERM, SIGTERM, SIGSTOP}) {
-        SCOPED_TRACE(signal);
+    for (int round = 0; round < 4; ++round) {
         XServer x;
         CaptureRun run(x.display);
         run.type("set camera display 1\nset fps 50");
         ASSERT_TRUE(eventually([&] { return x.visibleWindows() == 1; }));
-        x.process.kill(signal);
-        if (signal == SIGTERM) x.process.wait(30s);
+        x.process.kill(SIGTERM);
+        x.process.wait(30s);
         run.captureAfter("set fps 20");
         run.expectCleanExit("cannot connect to display " + x.display);
     }
+}
+
+// A remote login whose network is gone: the connection stays open and nothing answers.
+TEST(OvkaraPreviewTest, SilentDisplayIsGivenUp) {
+    XServer x;
+    CaptureRun run(x.display);
+    run.captureAfter("set camera display 1");
+    x.process.kill(SIGSTOP);
+    run.captureAfter("");
+    run.expectCleanExit("cannot connect to display " + x.display);
 }
 
 }  // namespace
