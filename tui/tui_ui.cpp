@@ -19,7 +19,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The longest a key waits to be handled.
-constexpr std::chrono::milliseconds kLoopPause{10};
+constexpr std::chrono::milliseconds kLoopPause{20};
 
 // Mouse reports off, line wrap and cursor on, back to the normal screen.
 constexpr std::string_view kLeaveScreen = "\x1b[?1000;1003;1006;1015l\x1b[?7;25h\x1b[?1049l";
